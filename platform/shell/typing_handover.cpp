@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "lib/file_io.h"
@@ -110,6 +111,9 @@ bool TypingHandover::serve(int port, const std::string& to, const std::string& s
   urls_.push_back("http://" + host + "/typing-handover");
   Listener listener{std::move(server), {}};
   listener.thread = std::thread([s = listener.server.get()] { s->listen_after_bind(); });
+  // A stop that comes before the listener runs is lost, and the listener would never end: it is
+  // running before anything can stop it.
+  for (int i = 0; i < 5000 && !listener.server->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   listeners_.push_back(std::move(listener));
   return true;
 }

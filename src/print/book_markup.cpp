@@ -45,6 +45,8 @@ constexpr double kCapHeight = 0.66;
 // The page's margins but the inside one, in inches, and the body text's size in points.
 constexpr double kTopMarginIn = 0.75, kBottomMarginIn = 0.75, kOutsideMarginIn = 0.625;
 constexpr double kBodySizePt = 11;
+// The e-book's space between paragraphs, for a theme that gives none.
+constexpr std::string_view kStanzaGapDefault = "0.9em";
 
 double drop_cap_em(double lines, double leading_em) {
   return ((std::max(lines, 1.0) - 1) * (kCapHeight + leading_em) + kCapHeight) / kCapHeight;
@@ -181,7 +183,8 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
                 ", justify: " + (ingramspark ? "true" : "false") + ")");
   // Paragraphs without an indent are told apart by the theme's space between them; indented
   // ones follow each other at the line spacing, as printed books set them.
-  if (theme.paragraph_spacing && zero_length(theme.paragraph_indent))
+  const bool spaced_paragraphs = theme.paragraph_spacing && zero_length(theme.paragraph_indent);
+  if (spaced_paragraphs)
     line(out, "#set block(spacing: " + fixed(leading, 2) + "em + " + *theme.paragraph_spacing + ")");
   line(out);
   // 4. Helpers.
@@ -193,6 +196,12 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
                 glyph + "] else [#glyph]]])");
   line(out, "  v(1em)");
   line(out, "}");
+  line(out);
+  // Between a stanza of verse and the paragraphs around it: the theme's space between
+  // paragraphs, added to the line spacing, as the e-book sets it (where all paragraphs are set
+  // apart already, nothing more).
+  line(out, "#let stanza-gap() = " + (spaced_paragraphs ? std::string("none") :
+                                       "v(" + theme.paragraph_spacing.value_or(std::string(kStanzaGapDefault)) + ")"));
   line(out);
   line(out, "#let verse-block(content) = {");
   line(out, "  v(1em)");
@@ -290,8 +299,9 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   line(out, digital ? "#set page(numbering: \"1\")" : "#set page(numbering: \"i\")");
   line(out);
 
+  const ChapterNumber theme_numbers = theme.chapter_number_show ? ChapterNumber::Shown : ChapterNumber::Hidden;
   const BookContext context{request.metadata, theme.drop_cap_size ? DropCaps::On : DropCaps::Off, request.chapters,
-                            target, book.images, image_helpers, book.warnings, request.conversions};
+                            target, book.images, image_helpers, book.warnings, request.conversions, theme_numbers};
   const auto section = [&](const PdfChapter& chapter, ChapterNumber display, std::uint32_t number) {
     const std::size_t begin = out.size();
     generate_book_content_markup(out, chapter, display, number, context);
@@ -349,13 +359,17 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   for (const PdfChapter& chapter : request.chapters) {
     if (chapter.type != "body") continue;
     ++count;
-    const bool shown = theme.chapter_number_show && (!chapter.settings || chapter.settings->show_chapter_number);
-    section(chapter, shown ? ChapterNumber::Shown : ChapterNumber::Hidden, count);
+    section(chapter, chapter_number_display(chapter, theme_numbers), count);
   }
   // 10. Back matter.
   for (const PdfChapter& chapter : request.chapters)
     if (chapter.type == "back") section(chapter, ChapterNumber::Hidden, 0);
   return book;
+}
+
+ChapterNumber chapter_number_display(const PdfChapter& chapter, ChapterNumber theme_numbers) {
+  const bool shown = theme_numbers == ChapterNumber::Shown && (!chapter.settings || chapter.settings->show_chapter_number);
+  return shown ? ChapterNumber::Shown : ChapterNumber::Hidden;
 }
 
 std::string document_title(const PdfMetadata& metadata) {

@@ -227,12 +227,18 @@ class Converter {
       if (c != '<' && c != '&') {
         std::size_t j = i;
         while (j < n && s_[j] != '<' && s_[j] != '&') ++j;
-        // A table holds text in its cells only.
-        if (!between_cells()) emit_text(escape_markup_content(encode_utf8(std::u32string_view(s_).substr(i, j - i))));
+        const std::u32string_view text = std::u32string_view(s_).substr(i, j - i);
+        // A table holds text in its cells only: what stands between them is said, not printed.
+        if (!between_cells()) {
+          emit_text(escape_markup_content(encode_utf8(text)));
+        } else {
+          between_cells_text(text);
+        }
         i = j;
       } else if (c == '&') {
         const EntityMatch m = entity_at(s_, i);
         if (between_cells()) {
+          if (m.row) between_cells_text(decode_utf8(m.row->plain));
           i += m.length;
         } else if (m.row) {
           if (m.row->markup) {
@@ -252,6 +258,7 @@ class Converter {
       }
     }
     while (!open_.empty()) close_top();
+    if (notes_out_) notes_out_->text_between_cells = std::move(between_cells_);
     return std::move(out_);
   }
 
@@ -265,8 +272,9 @@ class Converter {
     const std::string_view name = html_tag_name(lower);
     const auto contains = [&](std::string_view part) { return lower.find(part) != std::string::npos; };
 
+    // Between the cells of a table only its own tags count; any tag parts words there.
+    if (between_cells()) between_cells_space_ = true;
     if (table_tag(name, closing, after)) return after;
-    // Between the cells of a table only its own tags count.
     if (between_cells()) return after;
 
     if (!closing && lower == "sup" && begin < notes_begin_)
@@ -279,7 +287,7 @@ class Converter {
     if (name == "u") {
       closing ? close(Construct::Underline) : open(Construct::Underline, "#underline[");
     } else if (name == "br") {
-      emit_markup(" \\\n");
+      line_break();
     } else if (name == "hr" || name == "div") {
       // The editor writes a break as a classed div with its glyph; imported text as a classed
       // rule or paragraph.
@@ -382,9 +390,31 @@ class Converter {
     emit_markup("\n#scene-break(glyph: \"" + escape_string_literal(decoded) + "\")\n\n");
   }
 
+  // A stanza of verse: a paragraph that holds a line break. A stanza and the paragraph right
+  // before or after it are set apart, as the e-book sets every paragraph; prose keeps the
+  // book's rule, and other blocks bring their own space. (In a list item the gap would end the
+  // item, so a list's stanzas stay as they are.) Whether a paragraph is a stanza is known at
+  // its first line break: the gap then goes in before the paragraph's text so far.
+  static constexpr std::string_view kStanzaGap = "#stanza-gap()\n\n";
+
+  void line_break() {
+    if (in_paragraph_ && !stanza_ && lists_.empty()) {
+      stanza_ = true;
+      if (follows_paragraph_ && !last_stanza_) {
+        out_.insert(paragraph_start_, kStanzaGap);
+        if (drop_cap_paragraph_) mark_ += kStanzaGap.size();
+      }
+    }
+    emit_markup(" \\\n");
+  }
+
   void paragraph(bool closing, std::size_t after) {
     if (!closing) {
       in_paragraph_ = true;
+      stanza_ = false;
+      follows_paragraph_ = out_.size() == paragraph_end_ && lists_.empty();
+      if (follows_paragraph_ && last_stanza_) emit_markup(kStanzaGap);
+      paragraph_start_ = out_.size();
       // A drop cap is for the chapter's text, not for a table's cell.
       if (pending_ && tables_.empty() && plain_tables_ == 0) {
         const auto visible = first_visible(after);
@@ -402,8 +432,13 @@ class Converter {
     } else if (in_paragraph_) {
       emit_markup("\n\n");
     }
+    if (in_paragraph_) {
+      last_stanza_ = stanza_;
+      paragraph_end_ = out_.size();
+    }
     drop_cap_paragraph_ = false;
     in_paragraph_ = false;
+    stanza_ = false;
   }
 
   void write_drop_cap() {
@@ -609,8 +644,8 @@ class Converter {
     }
     if (!part) return false;
     if (plain_tables_ > 0) {
-      // Cells printed as paragraphs, one after another.
-      if (cell && closing) end_plain_cell();
+      // Cells printed as paragraphs, one after another: each begins a paragraph of its own.
+      if (cell) end_plain_cell();
     } else if (!tables_.empty()) {
       if (cell && !closing) {
         open_cell(name == "th");
@@ -621,6 +656,36 @@ class Converter {
     return true;
   }
 
+  // Text that stands between the cells of a table printed as a table, which has no place to
+  // print it: the chapter's first such text is kept to be named, and the tables that hold any
+  // are counted.
+  void between_cells_text(std::u32string_view text) {
+    OpenTable& table = tables_.back();
+    for (const char32_t c : text) {
+      if (is_white_space(c)) {
+        between_cells_space_ = true;
+        continue;
+      }
+      if (!table.text_between_cells) {
+        table.text_between_cells = true;
+        ++between_cells_.tables;
+      }
+      if (between_cells_.tables > 1 || between_cells_.cut) return;
+      if (between_cells_.first_characters == kTextBetweenCellsShown) {
+        between_cells_.first += "\u2026";
+        between_cells_.cut = true;
+        return;
+      }
+      if (between_cells_space_ && !between_cells_.first.empty()) {
+        between_cells_.first += ' ';
+        ++between_cells_.first_characters;
+      }
+      between_cells_space_ = false;
+      append_utf8(between_cells_.first, c);
+      ++between_cells_.first_characters;
+    }
+  }
+
   // The end of a cell printed as a paragraph.
   void end_plain_cell() {
     if (!between_cells() && !out_.empty() && !out_.ends_with("\n\n")) emit_markup("\n\n");
@@ -628,6 +693,8 @@ class Converter {
 
   void open_table(std::size_t after) {
     const auto plain = [&](std::string reason) {
+      // What stands before it in the cell around it is a paragraph of its own.
+      end_plain_cell();
       ++plain_tables_;
       if (!reason.empty()) note(notes_out_ ? &notes_out_->plain_tables : nullptr, std::move(reason));
     };
@@ -804,6 +871,13 @@ class Converter {
   std::size_t mark_depth_ = 0;
   std::size_t lowest_depth_ = 0;
   bool in_paragraph_ = false;
+  bool stanza_ = false;
+  // Where the last paragraph's markup ended, and whether it was a stanza; where the open one's
+  // began, and whether it follows that one directly.
+  std::size_t paragraph_end_ = std::string::npos;
+  bool last_stanza_ = false;
+  std::size_t paragraph_start_ = 0;
+  bool follows_paragraph_ = false;
   // The lists open, the outermost first: whether each is ordered.
   std::vector<bool> lists_;
   // The chapter's notes: how many, where they begin, and where each one's item begins.
@@ -819,7 +893,10 @@ class Converter {
     std::size_t next = 0;  // the plan's next cell
     bool in_cell = false;
     std::size_t lists = 0;  // the lists open where the cell began
+    bool text_between_cells = false;
   };
+  TextBetweenCells between_cells_;
+  bool between_cells_space_ = false;  // a word of it has ended
   std::vector<OpenTable> tables_;
   std::size_t plain_tables_ = 0;
   bool after_call_ = false;

@@ -21,14 +21,27 @@ enum class DropCap : std::uint8_t { None, Pending };
 // escaped, and the markup that comes out is balanced whatever the HTML holds: a closing tag
 // without its opening one produces nothing, and what is left open at the end is closed.
 // What cannot be printed as the HTML has it is said in `notes` (each reason once) when they
-// are given: a picture left out, a table whose cells print one after another.
+// are given: a picture left out, a table whose cells print one after another, text standing in
+// a table outside its cells.
 // The chapter's own notes (lib/chapter_notes.h) print as its numbered list, each marker a link
 // to its note. Their labels begin with this; the book makes them unique per chapter.
 inline constexpr std::string_view kNoteLabelPrefix = "<folivra-note-";
 
+// Text that stands in a table outside its cells, which a table printed as a table leaves out:
+// the first such text of the chapter (white space collapsed, cut after a few words) and how
+// many tables hold any.
+inline constexpr std::size_t kTextBetweenCellsShown = 40;
+struct TextBetweenCells {
+  std::string first;
+  std::size_t first_characters = 0;
+  bool cut = false;
+  std::size_t tables = 0;
+};
+
 struct ConversionNotes {
   std::vector<std::string> dropped_images;  // why pictures were left out
   std::vector<std::string> plain_tables;    // why tables print their cells as paragraphs
+  TextBetweenCells text_between_cells;
 };
 
 std::string chapter_html_to_markup(std::string_view html, ImageFileMap& images, const ImageHelpers& helpers,

@@ -614,6 +614,31 @@ TEST(PrintTables, AnImportedTablePrintsItsRowsInsideTheTextBlock) {
   EXPECT_EQ(pdf.find("LinLibertine"), std::string::npos);
 }
 
+// A poem's stanzas (paragraphs of lines) print each line on its own and with space between
+// them, as the e-book sets paragraphs apart, while the prose around them keeps the book's rule.
+TEST(PrintExport, StanzasPrintWithSpaceBetweenThem) {
+  test::TempDir dir;
+  const std::string chapters =
+      R"([{"title":"Songs","type":"body","content":"<p>Prose one.</p><p>Prose two.</p>)"
+      R"(<p>Alpha line<br>Beta line</p><p>Gamma line<br>Delta line</p>"}])";
+  const std::string theme = R"({"paragraphIndent":"1.5em","paragraphSpacing":"0.9em"})";
+  const fs::path out = dir / "poem.pdf";
+  auto warnings = export_print_pdf(request_for(out, chapters, theme, "digital-pdf"));
+  ASSERT_TRUE(warnings) << warnings.error();
+  std::ifstream in(out, std::ios::binary);
+  const std::string pdf((std::istreambuf_iterator<char>(in)), {});
+  std::map<std::string, double> top;
+  for (const test::PdfWord& w : test::pdf_words(pdf)) top.emplace(w.text, w.y0);
+  for (const char* word : {"Prose", "two.", "Alpha", "Beta", "Gamma", "Delta"}) ASSERT_TRUE(top.contains(word)) << word;
+  const double pitch = top["Beta"] - top["Alpha"];
+  EXPECT_GT(pitch, 0);
+  EXPECT_NEAR(top["Delta"] - top["Gamma"], pitch, 0.01);
+  const double prose = top["two."] - top["Prose"];
+  // Nine tenths of an em of the 11 pt text, less what the rounding of positions takes.
+  EXPECT_GT(top["Gamma"] - top["Beta"], prose + 9);
+  EXPECT_GT(top["Alpha"] - top["two."], prose + 9);
+}
+
 // Tables however their HTML is put together typeset without an error: every cell has a place
 // of its own on the grid.
 TEST(PrintTables, AnyTableHtmlTypesets) {

@@ -182,6 +182,23 @@ TEST(PrintChapterHtml, Images) {
   EXPECT_TRUE(none.empty());
 }
 
+// A stanza (a paragraph that holds line breaks) and the paragraph right before or after it are
+// set apart; prose paragraphs, and stanzas beside other blocks or in lists, are not.
+TEST(PrintChapterHtml, StanzasAreSetApart) {
+  const std::string gap = "#stanza-gap()\n\n";
+  const Case cases[] = {
+      {"<p>Prose.</p><p>One<br>two</p><p>Three<br>four</p><p>After.</p>",
+       "Prose.\n\n" + gap + "One \\\ntwo\n\n" + gap + "Three \\\nfour\n\n" + gap + "After.\n\n"},
+      {"<p>a</p><p>b</p>", "a\n\nb\n\n"},
+      {"<h3>Song</h3><p>One<br>two</p><div class=\"scene-break\"></div><p>After.</p>",
+       "\n=== Song\n\nOne \\\ntwo\n\n\n#scene-break()\n\nAfter.\n\n"},
+      {"<ul><li><p>One<br>two</p></li><li><p>three</p></li></ul>", "\n- One \\\ntwo\n\n\n- three\n\n\n"},
+      // A line break past the paragraph's end makes no stanza of it.
+      {"<p>a</p><p>b</p><p>c<br>d</p>", "a\n\nb\n\n" + gap + "c \\\nd\n\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(convert(c.html), c.markup) << c.html;
+}
+
 // Tables print as tables: each cell at the column and row the HTML gives it (spans and a
 // caption across the columns included), header cells in bold; text and tags between the
 // cells are not a cell's, and nothing a cell opened is closed outside it.
@@ -218,6 +235,14 @@ TEST(PrintChapterHtml, Tables) {
       {"<td>stray</td></table>", "stray"},
   };
   for (const Case& c : cases) EXPECT_EQ(convert(c.html), c.markup) << c.html;
+  // As the chapter editor writes a table (header cells in the body, spans of one not written),
+  // it prints as the import's table does.
+  EXPECT_EQ(convert("<table><tbody><tr><th><p>Year</p></th><th colspan=\"2\"><p>Yield</p></th></tr>"
+                    "<tr><td rowspan=\"2\"><p>1968</p></td><td><p>410</p></td><td><p>$2.10</p></td></tr>"
+                    "<tr><td><p>388</p></td><td><p>$2.25</p></td></tr></tbody></table>"),
+            convert("<table><thead><tr><th><p>Year</p></th><th colspan=\"2\"><p>Yield</p></th></tr></thead>"
+                    "<tbody><tr><td rowspan=\"2\" colspan=\"1\"><p>1968</p></td><td><p>410</p></td><td><p>$2.10</p></td></tr>"
+                    "<tr><td><p>388</p></td><td><p>$2.25</p></td></tr></tbody></table>"));
   // A drop cap is for the chapter's text, not for a cell.
   EXPECT_EQ(convert("<table><tr><td><p>Cell</p></td></tr></table><p>After</p>", DropCap::Pending),
             open1 + "table.cell(x: 0, y: 0)[Cell\n\n])\n\n#dropcap(short: true)[A][fter]\n\n");
@@ -252,6 +277,44 @@ TEST(PrintChapterHtml, TablesBeyondThePageBoundsPrintAsParagraphs) {
   ImageFileMap images;
   EXPECT_EQ(chapter_html_to_markup(wide, images, fake_image_helpers(), DropCap::None),
             "0\n\n1\n\n2\n\n3\n\n4\n\n5\n\n6\n\n7\n\n8\n\n9\n\n10\n\n11\n\n12\n\n");
+  // Past the nesting bound every cell, and the text before a table in a cell, is a paragraph
+  // of its own, however the tables inside it nest; the tables around them print as tables.
+  std::string nested = "<table><tr><td>in1";
+  for (int i = 2; i <= 6; ++i) nested += "<table><tr><td>in" + std::to_string(i);
+  nested += "</td><td>beside</td></tr></table>";
+  for (int i = 0; i < 5; ++i) nested += "</td></tr></table>";
+  const std::string markup = chapter_html_to_markup(nested, images, fake_image_helpers(), DropCap::None);
+  EXPECT_NE(markup.find("table.cell(x: 0, y: 0)[in3\n\nin4\n\nin5\n\nin6\n\nbeside\n\n]"), std::string::npos) << markup;
+  EXPECT_FALSE(zarvo::syntax::parse_markup(markup).erroneous()) << markup;
+}
+
+// Text that stands in a table outside its cells has no place in a printed table: the first of
+// it is named (cut after a few words) and the other tables that hold some are counted.
+TEST(PrintChapterHtml, TextBetweenTableCellsIsNamed) {
+  struct Between {
+    std::string html;
+    std::string first;
+    std::size_t tables;
+  };
+  const std::string long_text(60, 'w');
+  const Between cases[] = {
+      {"<table>x &amp; <i>y<tr>z<td>c</td><p>w</p></tr></table>", "x & y z w", 1},
+      {"<table>\n  <tr>\n <td>a</td>&nbsp;</tr></table><table><tr><td>b</td></tr></table>", "", 0},
+      {"<table>" + long_text + "<tr><td>a</td></tr></table><table>more<tr><td>b</td></tr></table><table>and<tr><td>c</td></tr></table>",
+       std::string(40, 'w') + "\u2026", 3},
+      // A table printed as paragraphs prints such text too.
+      {"<table><tr>" + std::string("<td>1</td><td>2</td><td>3</td><td>4</td><td>5</td><td>6</td><td>7</td>") +
+           "kept<td>8</td><td>9</td><td>10</td><td>11</td><td>12</td><td>13</td></tr></table>",
+       "", 0},
+  };
+  for (const Between& c : cases) {
+    ImageFileMap images;
+    ConversionNotes notes;
+    const std::string markup = chapter_html_to_markup(c.html, images, fake_image_helpers(), DropCap::None, &notes);
+    EXPECT_EQ(notes.text_between_cells.first, c.first) << c.html;
+    EXPECT_EQ(notes.text_between_cells.tables, c.tables) << c.html;
+  }
+  EXPECT_NE(convert(cases[3].html).find("7\n\nkept\n\n8\n\n"), std::string::npos);
 }
 
 // Inputs built to make a careless scan re-read the text again and again; they must finish

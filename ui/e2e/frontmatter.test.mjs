@@ -8,7 +8,7 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawnSync } from 'node:child_process'
 import path from 'node:path'
-import { answerDialog, endSession, startExport, startSession } from './harness.mjs'
+import { answerDialog, endSession, importForReview, pandocDocx, startExport, startSession } from './harness.mjs'
 
 let session, home, app, page
 
@@ -44,14 +44,7 @@ const MARKDOWN = [
 const squeezed = (line) => line.replace(/\s+/g, '').toUpperCase()
 
 test('a typed copyright page, a dedication and "#" scene breaks make the book the manuscript is', async () => {
-  const file = path.join(home, 'Documents', 'salt-road.docx')
-  const made = spawnSync('pandoc', ['-f', 'markdown-smart', '-t', 'docx', '-o', file], { input: MARKDOWN, encoding: 'utf8' })
-  assert.equal(made.status, 0, made.stderr)
-
-  await page.keyboard.press('Control+i')
-  await page.getByTestId('import-drop-zone').waitFor()
-  await page.getByTestId('import-picker').setInputFiles(file)
-  await page.getByTestId('import-review').waitFor({ timeout: 60000 })
+  await importForReview(page, pandocDocx(MARKDOWN, path.join(home, 'Documents', 'salt-road.docx')))
   const front = page.getByTestId('import-group-front')
   assert.deepEqual(await front.getByTestId('import-row-title').allInnerTexts(), ['Copyright', 'Dedication'])
   assert.match(await page.getByTestId('import-summary').innerText(), /^27 sections detected · 2 front matter · 25 chapters/)

@@ -1,6 +1,6 @@
 // Starts the real application in serve mode (with test control unless asked otherwise), and a
 // headless Chromium on it.
-import { spawn } from 'node:child_process'
+import { spawn, spawnSync } from 'node:child_process'
 import fs from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
@@ -189,6 +189,21 @@ export async function endSession(session) {
   fs.rmSync(session.home, { recursive: true, force: true })
 }
 
+// A Word file written by pandoc from `markdown`, at `file`.
+export function pandocDocx(markdown, file) {
+  const made = spawnSync('pandoc', ['-f', 'markdown-smart', '-t', 'docx', '-o', file], { input: markdown, encoding: 'utf8' })
+  if (made.status !== 0) throw new Error(`pandoc failed: ${made.stderr}`)
+  return file
+}
+
+// Opens the import screen, picks `file` and waits for the review of what was detected.
+export async function importForReview(page, file) {
+  await page.keyboard.press('Control+i')
+  await page.getByTestId('import-drop-zone').waitFor()
+  await page.getByTestId('import-picker').setInputFiles(file)
+  await page.getByTestId('import-review').waitFor({ timeout: 60000 })
+}
+
 // Opens the export dialog and starts the export of format `id` (the pre-flight step follows for
 // the formats that have one).
 export async function startExport(page, id) {
@@ -247,4 +262,26 @@ export function assertInOrder(haystack, entries, what) {
     if (next < 0) throw new Error(`${what}: "${entry}" after position ${at}`)
     at = next + entry.length
   }
+}
+
+// ---- What the tests read of the files an export writes --------------------------------------------
+// A line of printed text with its spaces taken out, in capitals: letter-spaced headings compare.
+export const squeezed = (line) => line.replace(/\s+/g, '').toUpperCase()
+export const linesOf = (text) => text.split('\n').map((l) => l.trim()).filter(Boolean)
+export const unzipped = (file, entry) => spawnSync('unzip', ['-p', file, entry], { encoding: 'utf8', maxBuffer: 256 << 20 }).stdout
+export const epubEntries = (file) => spawnSync('unzip', ['-Z1', file], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean)
+
+// The office suite's flat document `text` saved as Documents/`name`.docx of `home`, as an author
+// saves one; gives its path.
+export function officeDocx(home, name, text) {
+  const dir = path.join(home, 'Documents')
+  const source = path.join(dir, `${name}.fodt`)
+  fs.writeFileSync(source, text)
+  const profile = fs.mkdtempSync(path.join(home, 'office-'))
+  const done = spawnSync('soffice', [`-env:UserInstallation=file://${profile}`, '--headless', '--convert-to', 'docx', '--outdir', dir, source], {
+    encoding: 'utf8',
+    timeout: 180000,
+  })
+  if (done.status !== 0) throw new Error(`soffice failed: ${done.stderr}`)
+  return path.join(dir, `${name}.docx`)
 }

@@ -178,14 +178,18 @@ test('the book is exported as a Kindle EPUB', async () => {
   }
 })
 
-test('a KDP paperback of a short book is blocked by the page-count check', async () => {
-  const go = await chooseFormat('kdp-paperback', { continueLabel: 'Continue' })
+test('a KDP paperback of a short book is refused with the page count of the typeset book', async () => {
+  // The words only suggest a page count: the checks warn, and the back end judges the typeset book.
+  const go = await chooseFormat('kdp-paperback', { continueLabel: 'Continue Anyway' })
   await page.getByText('Cover is uploaded to KDP separately — this PDF does not include it.').waitFor()
-  await page.getByText('KDP Profile A in B&W white requires at least 24 pages; this book has 1 pages.').waitFor()
-  assert.equal(await go.isDisabled(), true)
+  await page.getByText('KDP Profile A in B&W white requires at least 24 pages; the word count suggests about 1.', { exact: false }).waitFor()
   await shot('8-paperback-preflight')
-  await page.getByRole('button', { name: '← Back' }).click()
-  await page.locator('[role="dialog"][data-step="formats"]').waitFor()
+  await go.click()
+  await answerDialog('plugin:dialog|save', path.join(home, 'Documents', 'The Salt Road-KDP-6x9.pdf'))
+  const refusal = page.getByTestId('export-error-text')
+  await refusal.waitFor({ timeout: 120000 })
+  const typeset = /^KDP Profile A in B&W white requires at least 24 pages; this book has (\d+) pages\.$/.exec(await refusal.innerText())
+  assert.ok(typeset && Number(typeset[1]) > 1 && Number(typeset[1]) < 24, await refusal.innerText())
   await page.keyboard.press('Escape')
   await page.getByTestId('export-dialog').waitFor({ state: 'detached' })
 })

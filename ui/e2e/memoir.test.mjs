@@ -15,11 +15,16 @@ import {
   artefactDir,
   assertInOrder,
   endSession,
+  epubEntries,
+  linesOf,
   noisePng,
+  officeDocx,
   projectDocument,
   solidPng,
+  squeezed,
   startExport,
   startSession,
+  unzipped,
   until,
 } from './harness.mjs'
 
@@ -108,19 +113,6 @@ ${body.join('\n')}
 `
 }
 
-function officeDocx(home, name) {
-  const dir = path.join(home, 'Documents')
-  const source = path.join(dir, `${name}.fodt`)
-  fs.writeFileSync(source, memoirFodt())
-  const profile = fs.mkdtempSync(path.join(home, 'office-'))
-  const done = spawnSync('soffice', [`-env:UserInstallation=file://${profile}`, '--headless', '--convert-to', 'docx', '--outdir', dir, source], {
-    encoding: 'utf8',
-    timeout: 180000,
-  })
-  assert.equal(done.status, 0, done.stderr)
-  return path.join(dir, `${name}.docx`)
-}
-
 // ---- The same memoir, written in markdown and made a Word file by pandoc --------------------------
 const PAGE_BREAK = '```{=openxml}\n<w:p><w:r><w:br w:type="page"/></w:r></w:p>\n```'
 
@@ -159,10 +151,6 @@ function pandocDocx(home, name) {
 }
 
 // ---- Helpers ------------------------------------------------------------------------------------
-const squeezed = (line) => line.replace(/\s+/g, '').toUpperCase()
-const linesOf = (text) => text.split('\n').map((l) => l.trim()).filter(Boolean)
-const unzipped = (file, entry) => spawnSync('unzip', ['-p', file, entry], { encoding: 'utf8', maxBuffer: 256 << 20 }).stdout
-const epubEntries = (file) => spawnSync('unzip', ['-Z1', file], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean)
 
 // Chooses `file` in the page's own file chooser.
 async function choose(page, file) {
@@ -214,7 +202,7 @@ test('the memoir made by pandoc is reviewed as the same book', async () => {
 test('a memoir in parts from the office suite gives its eight chapters, one copyright page, and an export that saves nothing', async () => {
   session = await startSession({ testControl: false })
   const { home, page } = session
-  const file = officeDocx(home, 'orchard-years')
+  const file = officeDocx(home, 'orchard-years', memoirFodt())
 
   await reviewed(page, file)
   await page.getByRole('button', { name: 'Create Project' }).click()
@@ -227,21 +215,22 @@ test('a memoir in parts from the office suite gives its eight chapters, one copy
   await page.getByRole('button', { name: 'Create Book Structure' }).click()
   await page.getByTestId('editor-screen').waitFor()
 
-  // The paperback: each chapter opens a page under its own title and number, after its part's;
-  // the copyright text is on one page.
+  // The paperback: each part and each chapter opens a page under its heading as written, the
+  // chapters after their part's; a book in parts prints no chapter numbers of its own, since its
+  // parts count among the chapters. The copyright text is on one page.
   const pdf = await exported(page, home, 'kdp-paperback', 'orchard-years.pdf')
   const qpdf = spawnSync('qpdf', ['--check', pdf], { encoding: 'utf8' })
   assert.equal(qpdf.status, 0, qpdf.stdout + qpdf.stderr)
   const pages = spawnSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8', maxBuffer: 64 << 20 }).stdout.split('\f')
-  const openings = pages
-    .map((p, i) => ({ i, lines: linesOf(p) }))
-    .filter(({ lines }) => lines.some((l) => /^CHAPTER\d+$/.test(squeezed(l))))
   const opened = ['Part One', ...PARTS[0][1], 'Part Two', ...PARTS[1][1]]
+  const openings = pages
+    .map((p, i) => ({ i, first: linesOf(p)[0] ?? '' }))
+    .filter(({ first }) => opened.some((t) => squeezed(first) === squeezed(t)))
   assert.deepEqual(
-    openings.map(({ lines }) => opened.find((t) => lines.some((l) => squeezed(l) === squeezed(t))) ?? lines.slice(0, 3).join(' | ')),
+    openings.map(({ first }) => opened.find((t) => squeezed(first) === squeezed(t))),
     opened,
   )
-  for (const [n, { lines }] of openings.entries()) assert.ok(lines.some((l) => squeezed(l) === `CHAPTER${n + 1}`), lines.join(' | '))
+  assert.deepEqual(pages.flatMap(linesOf).filter((l) => /^CHAPTER\d+$/.test(squeezed(l))), [])
   assert.equal(pages.filter((p) => p.includes('All rights reserved')).length, 1)
   // Each chapter prints its own note, not the part's.
   const orchard = openings[1].i
@@ -264,11 +253,12 @@ test('a memoir in parts from the office suite gives its eight chapters, one copy
   const checked = spawnSync('java', ['-jar', '/usr/share/java/epubcheck.jar', epub], { encoding: 'utf8', timeout: 180000 })
   assert.equal(checked.status, 0, checked.stdout + checked.stderr)
 
-  // A chapter added without a title is headed by its number, once.
+  // A chapter added without a title is known by its number, once; like the other chapters of
+  // the book in parts it prints no number label.
   await page.getByRole('button', { name: 'Add Chapter' }).click()
   const heading = page.getByTestId('chapter-heading')
   await heading.filter({ hasText: 'Chapter 11' }).waitFor()
-  assert.deepEqual((await heading.locator('..').innerText()).match(/chapter 11/gi), ['CHAPTER 11'])
+  assert.deepEqual((await heading.locator('..').innerText()).match(/chapter 11/gi), ['Chapter 11'])
 
   // Saved once, then typed in, exported and left without saving: the file never gets the word.
   await page.keyboard.press('Control+s')

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict'
 import { execFileSync, spawnSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
-import { answerDialog, artefactDir, endSession, pastTheSplash, restartOnAnotherPort, startSession, until } from './harness.mjs'
+import { answerDialog, artefactDir, endSession, importForReview, pandocDocx as pandoc, pastTheSplash, restartOnAnotherPort, startSession, until } from './harness.mjs'
 
 const out = artefactDir()
 let session, home, app, page
@@ -19,11 +19,6 @@ const editorHtml = () => page.locator('.folivra-editor').innerHTML()
 const env = () => ({ ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') })
 const invoke = (name, args) => JSON.parse(execFileSync(process.env.FOLIVRA_BIN, ['invoke', name, '-'], { input: JSON.stringify(args), env: env() }).toString())
 
-function pandoc(markdown, file) {
-  const made = spawnSync('pandoc', ['-f', 'markdown-smart', '-t', 'docx', '-o', file], { input: markdown, encoding: 'utf8' })
-  assert.equal(made.status, 0, made.stderr)
-  return file
-}
 
 before(async () => {
   session = await startSession()
@@ -32,12 +27,7 @@ before(async () => {
 
 after(() => endSession(session))
 
-async function importFile(file) {
-  await page.keyboard.press('Control+i')
-  await page.getByTestId('import-drop-zone').waitFor()
-  await page.getByTestId('import-picker').setInputFiles(file)
-  await page.getByTestId('import-review').waitFor({ timeout: 60000 })
-}
+const importFile = (file) => importForReview(page, file)
 
 test('a small manuscript keeps its title page, its footnotes and its front matter in order', async () => {
   const file = pandoc(

@@ -16,6 +16,7 @@ import {
   writeAssistantAddress,
 } from './client'
 import { SERVICE_SETTINGS_KEY, saveServiceSettings } from '../settings/serviceSettings'
+import { readSealed } from '../settings/sealedStorage'
 import { resetDescriptionFlow, useDescriptionFlow, emptyDescriptionMessage, plainLength } from './descriptionFlow'
 import { resetBlurbFlow, useBlurbFlow, emptyBlurbMessage } from './blurbFlow'
 import { resetKeywordsFlow, unparsableKeywordsMessage, useKeywordsFlow } from './keywordsFlow'
@@ -107,7 +108,8 @@ describe('assistant replies', () => {
     saveServiceSettings({ assistantPoweredBy: 'y' })
     expect(await readAssistantAddress()).toBe('https://old.example')
     expect(stored).toBe('https://old.example')
-    expect(JSON.parse(localStorage.getItem(SERVICE_SETTINGS_KEY) ?? '{}')).not.toHaveProperty('assistantBaseUrl')
+    expect(JSON.parse(readSealed(SERVICE_SETTINGS_KEY) ?? '{}')).not.toHaveProperty('assistantBaseUrl')
+    expect(localStorage.getItem(SERVICE_SETTINGS_KEY)).not.toContain('old.example')
     expect(await readAssistantAddress()).toBe('https://old.example')
 
     calls.length = 0

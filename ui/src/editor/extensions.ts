@@ -8,6 +8,7 @@ import BulletList from '@tiptap/extension-bullet-list'
 import Underline from '@tiptap/extension-underline'
 import TextAlign from '@tiptap/extension-text-align'
 import Image from '@tiptap/extension-image'
+import { tableExtensions } from './tables'
 
 export const SCENE_BREAK_GLYPH = '\u2726 \u2726 \u2726'
 
@@ -243,6 +244,7 @@ export function chapterExtensions(options: ChapterExtensionOptions = {}): Extens
     Underline,
     TextAlign.configure({ types: ['heading', 'paragraph'], alignments: ['left', 'center', 'right', 'justify'] }),
     Image.configure({ inline: false, allowBase64: true }),
+    ...tableExtensions,
     SceneBreak,
     SmallCaps,
     Superscript,

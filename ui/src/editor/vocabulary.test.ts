@@ -206,3 +206,88 @@ describe('the chapter\'s notes in the editor', () => {
     expect(noteJumpTarget(editor.state.doc, 2)).toBeNull()
   })
 })
+
+describe('tables in the chapter text', () => {
+  const cell = (tag: string, text: string, attrs = '') => `<${tag}${attrs}><p>${text}</p></${tag}>`
+  const row = (...cells: string[]) => `<tr>${cells.join('')}</tr>`
+  const table = (...rows: string[]) => `<table><tbody>${rows.join('')}</tbody></table>`
+  const recipe = table(
+    row(cell('th', 'Ingredient'), cell('th', 'Amount'), cell('th', 'Note')),
+    row(cell('td', 'Flour'), cell('td', '500 g'), cell('td', 'sifted')),
+  )
+
+  it.each([
+    [
+      'as the import writes one: a head row, cells of paragraphs',
+      '<table><thead><tr><th><p>Ingredient</p></th><th><p>Amount</p></th><th><p>Note</p></th></tr></thead><tbody><tr><td><p>Flour</p></td><td><p>500 g</p></td><td><p>sifted</p></td></tr></tbody></table>',
+      recipe,
+    ],
+    [
+      'spans kept, a span of one not written',
+      '<table><tr><td rowspan="2">a</td><td colspan="2">b</td></tr><tr><td colspan="1" rowspan="1">c</td><td>d</td></tr></table>',
+      table(row(cell('td', 'a', ' rowspan="2"'), cell('td', 'b', ' colspan="2"')), row(cell('td', 'c'), cell('td', 'd'))),
+    ],
+    [
+      'a header cell with a span',
+      '<table><tr><th colspan="2"><b>Yields</b></th></tr><tr><td>a</td><td>b</td></tr></table>',
+      table(row(cell('th', '<strong>Yields</strong>', ' colspan="2"')), row(cell('td', 'a'), cell('td', 'b'))),
+    ],
+    [
+      'widths, styles and column groups of other writers dropped',
+      '<table style="width: 300px"><colgroup><col style="width: 120px"></colgroup><tr><td colwidth="120" style="background: red" class="x">a</td><td data-colwidth="80">b</td></tr></table>',
+      table(row(cell('td', 'a'), cell('td', 'b'))),
+    ],
+    ['spans that give no number read as one', '<table><tr><td colspan="x">a</td><td rowspan="0">b</td><td colspan="-3">c</td></tr></table>', table(row(cell('td', 'a'), cell('td', 'b'), cell('td', 'c')))],
+    ['a table in a cell', '<table><tr><td>out<table><tr><td>in</td></tr></table></td></tr></table>', table(row(`<td><p>out</p>${table(row(cell('td', 'in')))}</td>`))],
+    ['line breaks and marks in a cell', '<table><tr><td>a<br>b <em>c</em></td></tr></table>', table(row(cell('td', 'a<br>b <em>c</em>')))],
+  ])('%s', (_name, input, written) => {
+    expect(roundTrip(input)).toBe(written)
+    // What the editor writes it reads back unchanged.
+    expect(roundTrip(written)).toBe(written)
+  })
+
+  it('keeps the table through typing and undo', () => {
+    const editor = editorWith(`<p>Before.</p>${recipe}<p>After.</p>`)
+    editor.commands.setTextSelection(1)
+    editor.commands.insertContent('Now ')
+    const flour = recipe.replace('Flour', 'Fine Flour')
+    let at = -1
+    editor.state.doc.descendants((node, pos) => {
+      if (node.isText && node.text === 'Flour') at = pos
+    })
+    editor.commands.setTextSelection(at)
+    editor.commands.insertContent('Fine ')
+    expect(chapterHtml(editor)).toBe(`<p>Now Before.</p>${flour}<p>After.</p>`)
+    editor.commands.undo()
+    expect(chapterHtml(editor)).toBe(`<p>Now Before.</p>${recipe}<p>After.</p>`)
+    editor.commands.undo()
+    expect(chapterHtml(editor)).toBe(`<p>Before.</p>${recipe}<p>After.</p>`)
+    editor.commands.redo()
+    editor.commands.redo()
+    expect(chapterHtml(editor)).toBe(`<p>Now Before.</p>${flour}<p>After.</p>`)
+  })
+
+  // jsdom has no ClipboardEvent; the view takes any event for the paste.
+  const paste = (editor: Editor, html: string) => editor.view.pasteHTML(html, new Event('paste') as ClipboardEvent)
+
+  it('stores a pasted table as a table, rows and cells kept', () => {
+    const editor = editorWith('<p>Sowing</p>')
+    editor.commands.setTextSelection(7)
+    paste(editor, '<meta charset="utf-8"><table><tr><td>Month</td><td>Sown</td></tr><tr><td>March</td><td>Peas</td></tr><tr><td>April</td><td>Beans</td></tr></table>')
+    expect(chapterHtml(editor)).toBe(
+      '<p>Sowing</p>' +
+        table(row(cell('td', 'Month'), cell('td', 'Sown')), row(cell('td', 'March'), cell('td', 'Peas')), row(cell('td', 'April'), cell('td', 'Beans'))),
+    )
+  })
+
+  it('copies a table with its header cells and spans, and pastes it back whole', () => {
+    const spans = table(row(cell('th', 'Month', ' colspan="2"')), row(cell('td', 'March', ' rowspan="2"'), cell('td', 'Peas')), row(cell('td', 'Beans')))
+    const source = editorWith(`<p>a</p>${spans}<p>b</p>`)
+    const tableAt = source.state.doc.child(0).nodeSize
+    const { dom } = source.view.serializeForClipboard(source.state.doc.slice(tableAt, tableAt + source.state.doc.child(1).nodeSize))
+    const target = editorWith('<p>x</p>')
+    target.commands.setTextSelection(2)
+    paste(target, dom.innerHTML)
+    expect(chapterHtml(target)).toBe(`<p>x</p>${spans}`)
+  })
+})

@@ -134,6 +134,30 @@ describe('export dialog', () => {
     expect(JSON.parse(saved.data).exportedFiles).toMatchObject({ pdf: { ingramspark: '/books/My Book-IS-6x9.pdf' }, pdfPages: { ingramspark: 212 } })
   })
 
+  // The words of a book of verse or recipes promise far fewer pages than it typesets to: the
+  // estimate only warns, and the back end's count of the typeset book decides.
+  it.each([
+    ['typesets to enough pages', { pages: 35, warnings: [] }, 'success'],
+    ['typesets to too few', 'KDP Profile A in B&W white requires at least 24 pages; this book has 7 pages.', 'error'],
+  ])('a KDP paperback whose words make few pages goes to the back end, and is exported when it %s', async (_case, answer, ends) => {
+    bridge.save.mockResolvedValue('/books/poems.pdf')
+    bridge.invoke.mockImplementation((name: string) =>
+      name !== 'export_pdf' ? Promise.resolve(null) : typeof answer === 'string' ? Promise.reject(answer) : Promise.resolve(answer),
+    )
+    await open()
+    await click(card('kdp-paperback'))
+    await click(button('Export KDP Paperback'))
+    expect(document.body.textContent).toContain(
+      'KDP Profile A in B&W white requires at least 24 pages; the word count suggests about 1. The page count of the typeset book decides when the PDF is made.',
+    )
+    await click(button('Continue Anyway'))
+    await settle()
+    expect(step()).toBe(ends)
+    const files = useProjectStore.getState().exportedFiles
+    if (ends === 'success') expect(files).toMatchObject({ pdf: { 'kdp-paperback': '/books/poems.pdf' }, pdfPages: { 'kdp-paperback': 35 } })
+    else expect(document.querySelector('[data-testid="export-error-text"]')?.textContent).toBe(answer)
+  })
+
   it('counts PDF warnings and opens them on request', async () => {
     bridge.save.mockResolvedValue('/books/x.pdf')
     bridge.invoke.mockResolvedValue({ warnings: ['a', 'b', 'c'] })
@@ -151,7 +175,7 @@ describe('export dialog', () => {
     const summary = () => document.querySelector('[data-testid="paperback-summary"]')?.textContent ?? ''
     await open()
     await click(card('kdp-paperback'))
-    expect(summary()).toMatch(/Gutter: 0\.375″ at 1 pages/)
+    expect(summary()).toContain('Gutter: 0.375″ at about 1 pages (estimated from the word count)')
     await act(async () => useProjectStore.getState().rememberExportedFile({ format: 'pdf', target: 'kdp-paperback' }, '/books/x.pdf', 167))
     expect(summary()).toContain('Gutter: 0.500″ at 167 pages')
   })

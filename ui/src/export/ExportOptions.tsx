@@ -29,8 +29,10 @@ export function profileLetterOf(trimId: string): ProfileLetter {
 
 const clampForMargin = (pages: number) => Math.min(828, Math.max(24, pages))
 
-export function gutterLine(pages: number): string {
-  return `Gutter: ${insideMarginFor(clampForMargin(pages)).toFixed(3)}″ at ${pages.toLocaleString()} pages`
+// The count is the exported paperback's own, or the estimate from the words, which says so.
+export function gutterLine(pages: number, estimated = false): string {
+  const count = estimated ? `about ${pages.toLocaleString()} pages (estimated from the word count)` : `${pages.toLocaleString()} pages`
+  return `Gutter: ${insideMarginFor(clampForMargin(pages)).toFixed(3)}″ at ${count}`
 }
 
 export const isNearCap = (band: PageBand | null, pages: number): boolean =>
@@ -174,7 +176,8 @@ function PaperbackOptions(props: ExportOptionsProps) {
   const letter = profileLetterOf(props.trimSize)
   const band = profileBandOrNull(letter, props.colour)
   // The exported paperback's own count, once there is one; the estimate before.
-  const pages = printPageCount(exported, chapters, PAGE_COUNT_TARGETS.kdpPaperback).pages
+  const count = printPageCount(exported, chapters, PAGE_COUNT_TARGETS.kdpPaperback)
+  const pages = count.pages
 
   const choose = (c: InteriorColor) => {
     props.setColour(c)
@@ -217,7 +220,7 @@ function PaperbackOptions(props: ExportOptionsProps) {
         <span>
           KDP Profile {letter} ({profileNames[letter]}){band ? ` · Max ${band.max} pages` : ''}
         </span>
-        <span>{gutterLine(pages)}</span>
+        <span>{gutterLine(pages, count.file === null)}</span>
         {isNearCap(band, pages) && <span style={{ color: WARNING }}>⚠ Near cap — verify final page count after export.</span>}
         <span>Cover is uploaded to KDP separately — not included in this PDF.</span>
       </div>

@@ -17,6 +17,7 @@ describe('export dialog texts', () => {
     expect(gutterLine(1)).toBe('Gutter: 0.375″ at 1 pages')
     expect(gutterLine(900)).toBe(`Gutter: 0.875″ at ${(900).toLocaleString()} pages`)
     expect(gutterLine(301)).toBe('Gutter: 0.625″ at 301 pages')
+    expect(gutterLine(7, true)).toBe('Gutter: 0.375″ at about 7 pages (estimated from the word count)')
     const band = { min: 24, max: 828 }
     expect([745, 746, 827, 828].map((p) => isNearCap(band, p))).toEqual([false, true, true, false])
     expect(isNearCap(null, 800)).toBe(false)

@@ -90,6 +90,37 @@ describe('Word manuscript paragraphs', () => {
     expect(htmlToDocxParagraphs(`<p>a<sup>1</sup></p>${notes}<p>After.</p>`, null, '_notes3')[0]).toEqual({ kind: 'text', runs: [run('a'), sup('1')] })
   })
 
+  it('keeps tables as tables: rows, header cells, spans, tables in cells', () => {
+    const cell = (content: DocxParagraph[], header = false, colspan = 1, rowspan = 1) => ({ header, colspan, rowspan, content })
+    const text = (t: string): DocxParagraph => ({ kind: 'text', runs: [run(t)] })
+    const html =
+      '<p>Before</p><table><tbody><tr><th colspan="2"><p>Month</p></th></tr>' +
+      '<tr><td rowspan="5"><p>March</p></td><td><p>Peas</p><p>Beans</p></td></tr>' +
+      '<tr><td>in <table><tr><td>inner</td></tr></table></td></tr><tr><td></td></tr></tbody></table><p>After</p>'
+    expect(htmlToDocxParagraphs(html, 3)).toEqual([
+      { kind: 'dropCap', letter: 'B', lines: 3 },
+      text('efore'),
+      {
+        kind: 'table',
+        rows: [
+          [cell([text('Month')], true, 2)],
+          // A row span stops at the last row.
+          [cell([text('March')], false, 1, 3), cell([text('Peas'), text('Beans')])],
+          [cell([text('in'), { kind: 'table', rows: [[cell([text('inner')])]] }, { kind: 'empty' }])],
+          [cell([{ kind: 'empty' }])],
+        ],
+      },
+      text('After'),
+    ])
+    // A cell's paragraph never takes the drop cap; a table nested past the print's bound gives
+    // its cells' text as paragraphs of the cell around it.
+    expect(htmlToDocxParagraphs('<table><tr><td>cell</td></tr></table><p>Text</p>', 3)[1]).toEqual({ kind: 'dropCap', letter: 'T', lines: 3 })
+    const deep = '<table><tr><td>'.repeat(4) + 'x</td><td>y' + '</td></tr></table>'.repeat(4)
+    const third = ((htmlToDocxParagraphs(deep, null)[0] as { rows: { content: DocxParagraph[] }[][] }).rows[0][0].content[0] as { rows: { content: DocxParagraph[] }[][] })
+      .rows[0][0].content[0] as { rows: { content: DocxParagraph[] }[][] }
+    expect(third.rows[0][0].content).toEqual([text('x'), text('y')])
+  })
+
   it('gives the drop cap to the first character of the first text paragraph', () => {
     const ps = htmlToDocxParagraphs('<h2>Sub</h2><p class="scene-break"></p><p>  “Quoted” start</p><p>Next</p>', 3)
     expect(ps).toEqual([
@@ -201,6 +232,10 @@ describe('Word document file', () => {
     chapter('c1', { title: 'The Storm', content: '<p>It was a <em>dark</em> night &amp; cold.</p><p class="scene-break"></p><p>Morning came.</p>' }),
     chapter('c2', { title: 'Calm', content: '<p>Quiet <strong>waters</strong>.</p>' }),
     chapter('c3', { title: 'Fog', content: '<p>Fog<sup>1</sup> again.</p><h3>Notes</h3><ol><li><p>It always did.</p></li></ol>' }),
+    chapter('c4', {
+      title: 'Garden',
+      content: '<table><tbody><tr><th colspan="2"><p>Sowing</p></th></tr><tr><td rowspan="2"><p>March</p></td><td><p>Peas</p></td></tr><tr><td><p>Beans</p></td></tr></tbody></table>',
+    }),
   ]
 
   it('is a deflated WordprocessingML package with the Heading 1 style and core properties', async () => {
@@ -228,6 +263,12 @@ describe('Word document file', () => {
       expect(doc).not.toContain('Title Page')
       expect(doc).toContain('w:dropCap="drop"')
       expect(doc).toContain('w:name="_chapter_c1"')
+      // The table, its head across both columns and its first month down two rows.
+      const table = /<w:tbl>[\s\S]*<\/w:tbl>/.exec(doc)?.[0] ?? ''
+      expect(table.match(/<w:tr>/g)).toHaveLength(3)
+      expect(table).toContain('<w:gridSpan w:val="2"/>')
+      expect(table).toContain('<w:vMerge w:val="restart"/>')
+      expect(table).toMatch(/<w:b\/>[\s\S]*Sowing/)
       // The note's marker and its note link to each other.
       for (const name of ['_notes3_n1', '_notes3_r1']) {
         expect(doc).toContain(`w:name="${name}"`)
@@ -246,7 +287,7 @@ describe('Word document file', () => {
         const file = path.join(dir, 'book.docx')
         fs.writeFileSync(file, await docxBytes(chapters, meta(), classic))
         const text = fs.readFileSync(officeConvert(file, 'txt:Text', dir), 'utf8')
-        for (const expected of ['The Book', 'Ann Author', 'CHAPTER 1', 'The Storm', 'dark night & cold.', '* * *', 'Morning came.', 'CHAPTER 2', 'Quiet waters.', 'Fog1 again.', '1. It always did.']) {
+        for (const expected of ['The Book', 'Ann Author', 'CHAPTER 1', 'The Storm', 'dark night & cold.', '* * *', 'Morning came.', 'CHAPTER 2', 'Quiet waters.', 'Fog1 again.', '1. It always did.', 'Sowing', 'Peas', 'Beans']) {
           expect(text.replace(/\s+/g, ' ')).toContain(expected)
         }
         // The drop cap stands in a frame of its own before the rest of the word.

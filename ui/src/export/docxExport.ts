@@ -10,7 +10,11 @@ import {
   Packer,
   PageBreak,
   Paragraph,
+  Table,
+  TableCell,
+  TableRow,
   TextRun,
+  WidthType,
   VerticalPositionAlign,
 } from 'docx'
 import type { ParagraphChild } from 'docx'
@@ -23,7 +27,7 @@ import { useThemeStore } from '../stores/themeStore'
 import { htmlToPlainText } from '../panels/description'
 import { findTrimSize } from './kdp'
 import { manuscriptParagraphs } from './docxModel'
-import type { DocxParagraph, Segment } from './docxModel'
+import type { DocxParagraph, DocxTableCell, Segment } from './docxModel'
 
 const HEADING_STYLES = { 1: 'Heading1', 2: 'Heading2', 3: 'Heading3' } as const
 
@@ -41,7 +45,33 @@ function toRun(r: Segment): ParagraphChild {
   return r.bookmark ? new Bookmark({ id: r.bookmark, children: [linked] }) : linked
 }
 
-function toParagraph(p: DocxParagraph): Paragraph {
+// A table across the text block, its header cells in bold, each row as the HTML has it.
+function toTable(rows: DocxTableCell[][]): Table {
+  return new Table({
+    width: { size: 100, type: WidthType.PERCENTAGE },
+    rows: rows.map(
+      (cells) =>
+        new TableRow({
+          children: cells.map(
+            (cell) =>
+              new TableCell({
+                columnSpan: cell.colspan > 1 ? cell.colspan : undefined,
+                rowSpan: cell.rowspan > 1 ? cell.rowspan : undefined,
+                children: cell.content.map((p) => toBlock(cell.header && p.kind === 'text' ? { ...p, runs: p.runs.map(bolder) } : p)),
+              }),
+          ),
+        }),
+    ),
+  })
+}
+
+const bolder = (r: Segment): Segment => ('lineBreak' in r ? r : { ...r, bold: true })
+
+function toBlock(p: DocxParagraph): Paragraph | Table {
+  return p.kind === 'table' ? toTable(p.rows) : toParagraph(p)
+}
+
+function toParagraph(p: Exclude<DocxParagraph, { kind: 'table' }>): Paragraph {
   const center = AlignmentType.CENTER
   switch (p.kind) {
     case 'pageBreak':
@@ -150,7 +180,7 @@ export function buildDocxDocument(
             margin: Object.fromEntries(['top', 'right', 'bottom', 'left'].map((side) => [side, PAGE_MARGIN_IN * TWIPS_PER_INCH])),
           },
         },
-        children: manuscriptParagraphs(chapters, metadata, theme, now).map(toParagraph),
+        children: manuscriptParagraphs(chapters, metadata, theme, now).map(toBlock),
       },
     ],
   })

@@ -28,6 +28,15 @@ export type DocxParagraph =
   | { kind: 'titleAuthor'; text: string }
   | { kind: 'copyright'; text: string }
   | { kind: 'contents'; text: string }
+  // Rows of cells, each cell with the columns and rows it covers and its own paragraphs.
+  | { kind: 'table'; rows: DocxTableCell[][] }
+
+export interface DocxTableCell {
+  header: boolean
+  colspan: number
+  rowspan: number
+  content: DocxParagraph[]
+}
 
 const ENTITIES: Readonly<Record<string, string>> = {
   '&amp;': '&',
@@ -155,14 +164,129 @@ function markNoteItems(list: string): string {
 
 const NOTE_LINE = /^<p data-note="(\d+)">/
 
+// ---- Tables -----------------------------------------------------------------------------------
+// Tables nested deeper than the print sets them give their cells' text as paragraphs, as there.
+const MAX_TABLE_NESTING = 3
+// HTML's own bounds of the spans a cell may give.
+const MAX_COLSPAN = 1000
+const MAX_ROWSPAN = 65534
+const TABLE_TAGS = /<(\/?)(table|tr|td|th)\b([^>]*)>/gi
+const TABLE_PART_TAGS = /<\/?(?:table|thead|tbody|tfoot|tr|td|th|caption|colgroup|col)\b[^>]*>/gi
+
+function spanOf(attrs: string, name: string, most: number): number {
+  const n = Number.parseInt(new RegExp(`(?:^|\\s)${name}\\s*=\\s*["']?\\s*(\\d+)`, 'i').exec(attrs)?.[1] ?? '1', 10)
+  return Math.min(Math.max(n || 1, 1), most)
+}
+
+// The chapter HTML in pieces: the text between tables, and each outermost table's inside.
+function splitTables(html: string): { text?: string; table?: string }[] {
+  const pieces: { text?: string; table?: string }[] = []
+  let depth = 0
+  let from = 0
+  let inside = 0
+  for (const m of html.matchAll(/<(\/?)table\b[^>]*>/gi)) {
+    if (m[1] !== '/') {
+      if (depth++ === 0) {
+        pieces.push({ text: html.slice(from, m.index) })
+        inside = m.index + m[0].length
+      }
+    } else if (depth > 0 && --depth === 0) {
+      pieces.push({ table: html.slice(inside, m.index) })
+      from = m.index + m[0].length
+    }
+  }
+  pieces.push(depth > 0 ? { table: html.slice(inside) } : { text: html.slice(from) })
+  return pieces
+}
+
+// A table's inside as rows of cells. A cell ends at its closing tag, the next cell or row, or
+// the table's end; a row span stops at the last row.
+function tableRows(inner: string, depth: number): DocxTableCell[][] {
+  const rows: DocxTableCell[][] = []
+  let row: DocxTableCell[] | null = null
+  let cell: { header: boolean; colspan: number; rowspan: number; start: number } | null = null
+  let nested = 0
+  const endCell = (at: number) => {
+    if (!cell) return
+    const { start, ...spans } = cell
+    row!.push({ ...spans, content: cellParagraphs(inner.slice(start, at), depth) })
+    cell = null
+  }
+  for (const m of inner.matchAll(TABLE_TAGS)) {
+    const closing = m[1] === '/'
+    const name = m[2].toLowerCase()
+    if (name === 'table') {
+      nested = Math.max(0, nested + (closing ? -1 : 1))
+      continue
+    }
+    if (nested > 0) continue
+    endCell(m.index)
+    if (name === 'tr') {
+      row = closing ? null : []
+      if (row) rows.push(row)
+      continue
+    }
+    if (closing) continue
+    if (!row) rows.push((row = []))
+    const attrs = m[3]
+    cell = { header: name === 'th', colspan: spanOf(attrs, 'colspan', MAX_COLSPAN), rowspan: spanOf(attrs, 'rowspan', MAX_ROWSPAN), start: m.index + m[0].length }
+  }
+  endCell(inner.length)
+  const kept = rows.filter((r) => r.length > 0)
+  kept.forEach((r, y) => r.forEach((c) => (c.rowspan = Math.min(c.rowspan, kept.length - y))))
+  return kept
+}
+
+function cellParagraphs(html: string, depth: number): DocxParagraph[] {
+  const content: DocxParagraph[] = blockParagraphs(html, depth, { dropCapLines: null, count: 0 }).filter((p) => p.kind !== 'empty')
+  // A cell ends with a paragraph.
+  if (content.length === 0 || content[content.length - 1].kind === 'table') content.push({ kind: 'empty' })
+  return content
+}
+
+interface BlockState {
+  dropCapLines: number | null
+  count: number
+  noteName?: (n: number) => string
+  markerName?: (n: number) => string
+  marked?: Set<number>
+}
+
+// The blocks of chapter HTML (or of a cell's, `depth` tables deep).
+function blockParagraphs(html: string, depth: number, state: BlockState): DocxParagraph[] {
+  const out: DocxParagraph[] = []
+  for (const piece of splitTables(html)) {
+    if (piece.table === undefined) out.push(...textParagraphs(piece.text ?? '', state))
+    else if (depth < MAX_TABLE_NESTING) {
+      const rows = tableRows(piece.table, depth + 1)
+      if (rows.length > 0) out.push({ kind: 'table', rows })
+    } else out.push(...textParagraphs(piece.table.replace(TABLE_PART_TAGS, '\n'), state))
+  }
+  return out
+}
+
 export function htmlToDocxParagraphs(html: string, dropCapLines: number | null, notesKey?: string): DocxParagraph[] {
   if (!html || html === '<p></p>') return [{ kind: 'empty' }]
   const notes = notesKey === undefined ? null : NOTES_SECTION.exec(html)
   const count = notes ? notesCount(notes[1]) : 0
-  const noteName = (n: number) => `${notesKey}_n${n}`
-  const markerName = (n: number) => `${notesKey}_r${n}`
-  const marked = new Set<number>()
   if (notes && count > 0) html = `${html.slice(0, notes.index)}<h3>Notes</h3>${markNoteItems(notes[1])}`
+  const out = blockParagraphs(html, 0, {
+    dropCapLines,
+    count,
+    noteName: (n: number) => `${notesKey}_n${n}`,
+    markerName: (n: number) => `${notesKey}_r${n}`,
+    marked: new Set<number>(),
+  })
+  return out.length > 0 ? out : [{ kind: 'empty' }]
+}
+
+// The paragraphs of chapter HTML that holds no table. The drop cap, once given, is spent.
+function textParagraphs(html: string, state: BlockState): DocxParagraph[] {
+  const { count } = state
+  const noteName = state.noteName ?? String
+  const markerName = state.markerName ?? String
+  const marked = state.marked ?? new Set<number>()
+  const dropCapLines = state.dropCapLines
   const lines = markListItems(html)
     .replace(/<\/(?:p|div|h[1-6])>/gi, (tag) => `${tag}\n`)
     .replace(/<hr\s*\/?>/gi, '\n<hr>\n')
@@ -205,12 +329,13 @@ export function htmlToDocxParagraphs(html: string, dropCapLines: number | null, 
       if (letter !== null) {
         out.push({ kind: 'dropCap', letter, lines: dropCapLines as number })
         pendingDropCap = false
+        state.dropCapLines = null
       }
     }
     const runs = segments.filter(holdsSomething)
     if (runs.length > 0) out.push({ kind: 'text', runs })
   }
-  return out.length > 0 ? out : [{ kind: 'empty' }]
+  return out
 }
 
 // ---- The whole manuscript ------------------------------------------------------------------

@@ -132,6 +132,19 @@ export function pageRangeIssue(letter: string, colour: InteriorColor, pages: num
   return null
 }
 
+// The same range judged on the dialog's estimate from the words. Above the maximum it refuses as
+// the back end does, which refuses on the words too; below the minimum it only warns: a book of
+// verse, recipes or pictures has many more pages than its words, and the back end judges it by
+// the count of the typeset book.
+export function estimatedRangeIssue(letter: string, colour: InteriorColor, pages: number): CheckIssue | null {
+  const band = profileBandOrNull(letter, colour)
+  if (!band || pages >= band.min) return pageRangeIssue(letter, colour, pages)
+  return {
+    kind: 'warning',
+    text: `KDP Profile ${letter} in ${colorModeLabel(colour)} requires at least ${band.min} pages; the word count suggests about ${pages}. The page count of the typeset book decides when the PDF is made.`,
+  }
+}
+
 export function nearCapThreshold(max: number): number {
   return Math.ceil((max * 9) / 10)
 }

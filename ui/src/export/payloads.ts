@@ -2,6 +2,7 @@
 // as the stores hold it.
 import type { BookMetadata, BookTheme, ChapterRecord } from '../model/types'
 import { DROP_CAP_FALLBACK, SCENE_BREAK_FALLBACK } from '../model/themes'
+import { isEpubIdentifier, newEpubIdentifier } from '../model/chapters'
 import { htmlToPlainText } from '../panels/description'
 import { exportedChapters } from './emptySections'
 import type { EpubVariant, PdfTarget } from './formats'
@@ -97,11 +98,12 @@ export interface IdentifierState {
 }
 
 // A book with an ISBN is identified by it; without one it keeps one UUID for all its EPUBs.
-export function ensureEpubIdentifier(state: IdentifierState, newUuid: () => string = () => crypto.randomUUID()): string | null {
+// The project has one from the start; a state without one gets one here.
+export function ensureEpubIdentifier(state: IdentifierState, newUuid?: () => string): string | null {
   const f = state.metadata.formats
   if (hasIsbn(f?.ebook?.isbn) || hasIsbn(f?.paperback?.isbn) || hasIsbn(f?.hardcover?.isbn)) return null
-  if (typeof state.epubIdentifier === 'string' && state.epubIdentifier.startsWith('urn:uuid:')) return state.epubIdentifier
-  const made = `urn:uuid:${newUuid()}`
+  if (isEpubIdentifier(state.epubIdentifier)) return state.epubIdentifier
+  const made = newEpubIdentifier(newUuid)
   state.setEpubIdentifier(made)
   return made
 }

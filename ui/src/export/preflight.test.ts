@@ -79,9 +79,15 @@ describe('pre-flight checks', () => {
       cover,
       'error: KDP A4 trim does not support Std color. Choose Premium color, B&W white, or B&W cream — or switch to a non-A4 trim.',
     ])
+    // Too many pages by the words is refused, as the back end refuses it; too few by the words
+    // is only an estimate, which the typeset book's count decides at export.
+    expect(paperback('5x8', 'stdColor', 900)).toEqual([
+      cover,
+      'error: KDP Profile A in Std color supports 72–600 pages; this book has 900 pages. Reduce content, change color choice, or pick a higher-cap trim.',
+    ])
     expect(paperback('5x8', 'stdColor', 60)).toEqual([
       cover,
-      'error: KDP Profile A in Std color requires at least 72 pages; this book has 60 pages.',
+      'warning: KDP Profile A in Std color requires at least 72 pages; the word count suggests about 60. The page count of the typeset book decides when the PDF is made.',
     ])
     expect(paperback('4x4', 'bwWhite', 100)).toEqual([cover, 'error: Unknown trim size: 4x4'])
   })

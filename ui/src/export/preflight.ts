@@ -3,7 +3,7 @@
 import type { BookMetadata, CoverImage, InteriorColor } from '../model/types'
 import { base64ByteLength } from './formats'
 import type { ExportFormat } from './formats'
-import { a4StdColorIssue, nearCapIssue, pageRangeIssue, profileForTrim } from './kdp'
+import { a4StdColorIssue, estimatedRangeIssue, nearCapIssue, profileForTrim } from './kdp'
 import type { CheckIssue } from './kdp'
 
 export type { CheckIssue } from './kdp'
@@ -116,7 +116,7 @@ export function preflightIssues(
         return issues
       }
       const { interiorColor: colour, estimatedPages: pages } = kdpPaperback
-      const issue = a4StdColorIssue(letter, colour) ?? pageRangeIssue(letter, colour, pages) ?? nearCapIssue(letter, colour, pages)
+      const issue = a4StdColorIssue(letter, colour) ?? estimatedRangeIssue(letter, colour, pages) ?? nearCapIssue(letter, colour, pages)
       if (issue) issues.push(issue)
     }
   }

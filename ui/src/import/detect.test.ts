@@ -226,7 +226,6 @@ describe('untitled text before the first chapter', () => {
 
 describe('a book in parts', () => {
   const chapter = (title: string, text = 'word word word') => `<h2>${title}</h2>${p(text)}`
-  const parts = (...names: string[]) => names.map((n, i) => `<h1>${n}</h1>${chapter(`Chapter ${2 * i + 1}`)}${chapter(`The ${n} Road`)}`).join('')
 
   it('starts a chapter at each heading under a part, and keeps the part heading a piece of its own', () => {
     const ref = `<sup><a href="#footnote-1" id="footnote-ref-1">[1]</a></sup>`
@@ -265,16 +264,62 @@ describe('a book in parts', () => {
     ])
   })
 
+  // The outline decides: under a part heading the next level down starts chapters, whatever
+  // else stands at the top level; a top-level heading that is no part is a piece of its own and
+  // keeps its subheadings. In a book in parts every heading stays as written and prints no
+  // number of its own, since the parts are counted among the chapters.
+  const h = (level: number, title: string) => `<h${level}>${title}</h${level}>${p('word word word')}`
   it.each([
-    ['parts numbered in figures, in words and in Roman numerals', parts('Part 1', 'Part Four', 'Part IX'), 9],
-    ['parts set as second-level headings with their chapters below', parts('Part One', 'Part Two').replace(/h2>/g, 'h3>').replace(/h1>/g, 'h2>'), 6],
-    ['a top level that holds other chapters beside the parts', parts('Part One') + '<h1>The Long Winter</h1>' + chapter('Snow'), 2],
-    ['no parts at all', parts('Spring', 'Summer'), 2],
-  ])('%s', (_case, html, count) => {
+    [
+      'parts numbered in figures, in words and in Roman numerals',
+      ['Part 1', 'Part Four', 'Part IX'].map((t, i) => h(1, t) + h(2, `Chapter ${i + 1}`)).join(''),
+      [['Part 1', 'body'], ['Chapter 1', 'body'], ['Part Four', 'body'], ['Chapter 2', 'body'], ['Part IX', 'body'], ['Chapter 3', 'body']],
+    ],
+    [
+      'parts set as second-level headings with their chapters below',
+      h(2, 'Part One') + h(3, 'The Orchard') + h(4, 'Winter') + h(2, 'Part Two') + h(3, 'The City'),
+      [['Part One', 'body'], ['The Orchard', 'body'], ['Part Two', 'body'], ['The City', 'body']],
+    ],
+    [
+      'a novella with an interlude between its parts',
+      h(1, 'Prologue') + h(1, 'Part I') + ['One', 'Two', 'Three'].map((n) => h(2, `Chapter ${n}`)).join('') +
+        h(1, 'Interlude') + h(2, 'The Letter') + h(1, 'Part II') + ['Four', 'Five', 'Six'].map((n) => h(2, `Chapter ${n}`)).join('') + h(1, 'Epilogue'),
+      [
+        ['Prologue', 'front'],
+        ['Part I', 'body'], ['Chapter One', 'body'], ['Chapter Two', 'body'], ['Chapter Three', 'body'],
+        ['Interlude', 'body'],
+        ['Part II', 'body'], ['Chapter Four', 'body'], ['Chapter Five', 'body'], ['Chapter Six', 'body'],
+        ['Epilogue', 'back'],
+      ],
+    ],
+    [
+      'a chapter at the top level beside the parts',
+      h(1, 'Part One') + h(2, 'Frost') + h(1, 'The Long Winter') + h(2, 'Snow'),
+      [['Part One', 'body'], ['Frost', 'body'], ['The Long Winter', 'body']],
+    ],
+    [
+      'chapters two levels under their parts',
+      h(1, 'Part One') + h(3, 'Frost') + h(3, 'Thaw'),
+      [['Part One', 'body'], ['Frost', 'body'], ['Thaw', 'body']],
+    ],
+    ['no parts at all', h(1, 'Spring') + h(2, 'Rain') + h(1, 'Summer'), [['Spring', 'body'], ['Summer', 'body']]],
+  ])('%s', (_case, html, expected) => {
     const found = detectChapters(html)
-    expect(found).toHaveLength(count)
-    // A chapter label under a part is the chapter's number, as at the top level.
-    if (count > 2) expect(found.filter((c) => c.heading?.startsWith('Chapter')).map((c) => c.title)).toEqual(Array(count / 3).fill(''))
+    expect(found.map((c) => [c.title, c.type])).toEqual(expected)
+    expect(found.every((c) => c.confidence >= 0.95)).toBe(true)
+    const inParts = expected.some(([t]) => t.startsWith('Part'))
+    expect(found.filter((c) => c.type === 'body').map((c) => c.unnumbered ?? false)).toEqual(found.filter((c) => c.type === 'body').map(() => inParts))
+    // The subheadings of a piece that is no part stay in its text.
+    for (const sub of ['The Letter', 'Snow', 'Rain', 'Winter']) if (html.includes(`>${sub}</h`)) expect(found.some((c) => c.html.includes(`>${sub}</h`))).toBe(true)
+  })
+
+  it('a piece of a book in parts becomes a chapter that prints no number', () => {
+    const records = buildImportedChapters(detectChapters(h(1, 'Part I') + h(2, 'Chapter One')))
+    expect(records.map((r) => [r.title, r.settings.showChapterNumber])).toEqual([
+      ['Part I', false],
+      ['Chapter One', false],
+    ])
+    expect(buildImportedChapters(detectChapters(h(1, 'Chapter One'))).map((r) => [r.title, r.settings.showChapterNumber])).toEqual([['', true]])
   })
 })
 
@@ -351,6 +396,11 @@ describe('the manuscript\'s title lines and notes', () => {
     ['a title and a byline typed as the first two lines', '<p></p><p style="text-align: center">The Salt Road</p><p>by Mara Quill</p>', ['The Salt Road', '', 'Mara Quill']],
     // The office suite has no author style: the name is the title page's last line.
     ['a name that ends the title page', '<h1 class="book-title">The Salt Road</h1><h2 class="book-subtitle">A Novel</h2><p>Mara J. Quill</p><p><br class="page-break" /></p>', ['The Salt Road', 'A Novel', 'Mara J. Quill']],
+    ['a centred name under the title', '<h1 class="book-title">The Salt Road</h1><p class="centred">Mara Quill</p>', ['The Salt Road', '', 'Mara Quill']],
+    ['a title, a subtitle and a byline typed as the first lines', p('The Salt Road') + p('A Novel') + p('by Mara Quill'), ['The Salt Road', 'A Novel', 'Mara Quill']],
+    // A word processor's title page without the Title style: short centred lines.
+    ['three centred lines before a page break', '<p class="centred">The Salt Road</p><p class="centred">A Novella</p><p class="centred">Mara van Lind</p><p><br class="page-break" /></p>', ['The Salt Road', 'A Novella', 'Mara van Lind']],
+    ['two centred lines before the first heading', '<p class="centred">The Salt Road</p><p></p><p class="centred">Mara Lind</p>', ['The Salt Road', '', 'Mara Lind']],
   ])('%s fill the metadata and open no chapter', (_case, head, [title, subtitle, author]) => {
     const found = detectManuscript(head + chapters(3))
     expect([found.title, found.subtitle, found.author]).toEqual([title, subtitle, author])
@@ -364,12 +414,15 @@ describe('the manuscript\'s title lines and notes', () => {
   it.each([
     ['a story that opens with a sentence and a paragraph beginning "By"', [p('The night was dark.'), p('By morning the fog had gone')]],
     ['a byline that is a sentence', [p('The Salt Road'), p('By the sea, where the road ends.')]],
-    ['a byline after the second line', [p('The Salt Road'), p('A Novel'), p('by Mara Quill')]],
     ['a chapter line before a byline', [p('Chapter 1'), p('by Mara Quill')]],
+    ['plain lines that are not all centred', [p('The Salt Road'), '<p class="centred">Mara Lind</p>']],
+    ['a centred dedication of two lines', ['<p class="centred">For my mother</p>', '<p class="centred">and my father</p>']],
+    ['four centred lines', ['<p class="centred">The Salt Road</p>', '<p class="centred">A Novella</p>', '<p class="centred">Book One</p>', '<p class="centred">Mara Lind</p>']],
+    ['centred lines of sentences', ['<p class="centred">The Salt Road</p>', '<p class="centred">It was late.</p>']],
   ])('leaves typed lines in the text for %s', (_case, lines) => {
     const found = detectManuscript(lines.join('') + chapters(2))
     expect([found.title, found.author]).toEqual(['', ''])
-    expect(found.chapters.map((c) => c.html).join('')).toContain(lines[1].slice(3, -4))
+    expect(found.chapters.map((c) => c.html).join('')).toContain(`<p>${lines[1].replace(/<[^>]*>/g, '')}</p>`)
   })
 
   it.each([

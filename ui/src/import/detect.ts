@@ -3,6 +3,7 @@
 import type { ChapterRecord, ChapterType } from '../model/types'
 import { sectionKey } from '../guide/guideData'
 import { cleanParsedSteps, mapSeparatorControls, parseFragment } from './cleanup'
+import { CENTRED_CLASS } from './docxParts'
 import { finish, finishInSlices } from './steps'
 import type { SliceOptions, Steps } from './steps'
 
@@ -21,6 +22,9 @@ export interface DetectedChapter {
   heading?: string
   // A contents list typed into the manuscript: lifted out of the chapters as one section.
   typedContents?: true
+  // A body piece of a book in parts, which keeps its heading as written and prints no number:
+  // the parts count among the body chapters, so a number printed would not be the chapter's.
+  unnumbered?: true
 }
 
 export interface ChapterStart {
@@ -149,28 +153,34 @@ export function chapterHeadingLevel(blocks: readonly Element[]): string {
 }
 
 // ---- Parts -----------------------------------------------------------------------------------
-// A book in parts heads each part at the chapters' level ("Part One") and the part's chapters one
-// level below. When the headings of that level are all part titles, beside the front and back
-// matter, a heading of the next level under a part starts a chapter too; the part heading stays
-// a piece of its own.
+// The heading outline of a book in parts: a part heading ("Part One", "Part IV", "Part 2") at the
+// chapters' level holds its chapters one level below. Under a part heading, the headings of the
+// first level below it start chapters, whatever else stands at the top level beside the parts
+// (front and back matter, an interlude); the part heading stays a piece of its own, and the next
+// heading of the top level ends the part: an interlude between parts is a piece of its own and
+// keeps its own subheadings.
 const PART_NUMBERED = new RegExp(`^part\\s+${CHAPTER_NUMBER}\\b`, 'i')
 const isPartTitle = (title: string): boolean => PART_PATTERN.test(title) || PART_NUMBERED.test(title)
+const headingRank = (e: Element): number => (/^h[1-6]$/.test(tagOf(e)) ? Number(tagOf(e)[1]) : 0)
 
 // The positions of the headings that start chapters under parts.
 function* partChapterSteps(blocks: readonly Element[], level: string, skipped: ReadonlySet<number>): Steps<Set<number>> {
-  const chapters = new Set<number>()
-  const tops: string[] = []
-  for (const [i, b] of blocks.entries()) if (!skipped.has(i) && tagOf(b) === level) tops.push(lineTextOf(b))
-  yield
-  if (!tops.some(isPartTitle) || !tops.every((t) => isPartTitle(t) || classifySection(t) !== 'body')) return chapters
-  const next = `h${Number(level.slice(1)) + 1}`
+  const top = Number(level.slice(1))
+  // Whether each block stands under a part heading, and the first level below the parts' that
+  // any part holds.
+  const underPart: boolean[] = []
+  let below = 0
   let inPart = false
   for (const [i, b] of blocks.entries()) {
     yield
-    if (skipped.has(i)) continue
-    if (tagOf(b) === level) inPart = isPartTitle(lineTextOf(b))
-    else if (inPart && tagOf(b) === next) chapters.add(i)
+    const rank = skipped.has(i) ? 0 : headingRank(b)
+    if (rank === top) inPart = isPartTitle(lineTextOf(b))
+    else if (inPart && rank > top && (below === 0 || rank < below)) below = rank
+    underPart.push(inPart && rank !== top)
   }
+  const chapters = new Set<number>()
+  if (below === 0) return chapters
+  for (const [i, b] of blocks.entries()) if (underPart[i] && !skipped.has(i) && headingRank(b) === below) chapters.add(i)
   return chapters
 }
 
@@ -487,7 +497,12 @@ export function takeTitleLines(blocks: Element[]): ManuscriptTitle {
     if (!lines.subtitle && hasClass(b, 'book-subtitle')) lines.subtitle = text
     else if (!lines.author && hasClass(b, 'book-author')) lines.author = text.replace(BYLINE, '$1')
     else if (!lines.author && tagOf(b) === 'p' && BYLINE.test(text)) lines.author = text.replace(BYLINE, '$1')
-    else if (!lines.author && tagOf(b) === 'p' && isNameLine(text) && endsItsPage(blocks, i)) lines.author = text
+    else if (!lines.author && tagOf(b) === 'p' && isCentred(b) && isNameLine(text)) {
+      // Two centred lines under the title are a subtitle and the author's name.
+      const next = blocks.slice(i + 1).find((n) => !isBlankBlock(n))
+      if (!lines.subtitle && next && isCentred(next) && isTitleLine(next)) lines.subtitle = text
+      else lines.author = text
+    } else if (!lines.author && tagOf(b) === 'p' && isNameLine(text) && endsItsPage(blocks, i)) lines.author = text
     else break
     taken.push(i)
   }
@@ -504,22 +519,39 @@ function endsItsPage(blocks: readonly Element[], at: number): boolean {
   return next >= 0 && isPageBreakMarker(blocks[next])
 }
 
-// A title page typed in plain paragraphs: the manuscript's first line, short and no sentence,
-// with a byline right after it ("The Salt Road", "by Mara Quill").
+// A title page typed in plain paragraphs: the manuscript's opening lines, short and no
+// sentences, before anything else. Two or three such lines are the title, maybe a subtitle, and
+// the author, when the last is a byline ("by Mara Quill") or when all of them are centred and
+// the last is a name; centred lines are how a word processor sets a title page without the Title
+// style. Anything longer, or lines of ordinary text, are the book's own.
 const TYPED_TITLE_CHARS = 100
 const BYLINE_WORDS = 6
+const TITLE_PAGE_LINES = 3
+// The converter marks a paragraph that is centred but has no style of its own.
+const isCentred = (b: Element): boolean => hasClass(b, CENTRED_CLASS)
+const isTitleLine = (b: Element): boolean => {
+  const text = collapse(lineTextOf(b))
+  return tagOf(b) === 'p' && text.length > 0 && text.length <= TYPED_TITLE_CHARS && !/[.,;:!?]$/.test(text) && !chapterTitlePatterns.some((re) => re.test(text))
+}
+// A name begins and ends with a capital ("Mara Lind", "Vincent van Gogh"), which a line of a
+// dedication ("and my father") does not.
+const looksLikeName = (text: string): boolean => isNameLine(text) && /^\p{Lu}/u.test(text) && /(?:^|\s)\p{Lu}\S*$/u.test(text)
+
 function takeTypedTitleLines(blocks: Element[]): ManuscriptTitle | null {
-  const first = blocks.findIndex((b) => !isBlankBlock(b))
-  const next = first < 0 ? -1 : blocks.findIndex((b, i) => i > first && !isBlankBlock(b))
-  if (next < 0 || tagOf(blocks[first]) !== 'p' || tagOf(blocks[next]) !== 'p') return null
-  const title = collapse(lineTextOf(blocks[first]))
-  const byline = collapse(textOf(blocks[next]))
-  const author = byline.replace(BYLINE, '$1')
-  if (title.length > TYPED_TITLE_CHARS || /[.,;:!]$/.test(title) || chapterTitlePatterns.some((re) => re.test(title))) return null
-  if (!BYLINE.test(byline) || /[.,;:!?]$/.test(byline) || author.split(' ').length > BYLINE_WORDS) return null
-  blocks.splice(next, 1)
-  blocks.splice(first, 1)
-  return { title, subtitle: '', author }
+  const lines: number[] = []
+  // The title page ends at its page break.
+  for (let i = 0; i < blocks.length && lines.length <= TITLE_PAGE_LINES && !isPageBreakMarker(blocks[i]); i++) {
+    if (isBlankBlock(blocks[i])) continue
+    if (!isTitleLine(blocks[i])) break
+    lines.push(i)
+  }
+  if (lines.length < 2 || lines.length > TITLE_PAGE_LINES) return null
+  const texts = lines.map((i) => collapse(lineTextOf(blocks[i])))
+  const last = texts[texts.length - 1]
+  const byline = BYLINE.test(last) && last.replace(BYLINE, '$1').split(' ').length <= BYLINE_WORDS
+  if (!byline && !(lines.every((i) => isCentred(blocks[i])) && looksLikeName(last))) return null
+  for (const i of [...lines].reverse()) blocks.splice(i, 1)
+  return { title: texts[0], subtitle: texts.length === 3 ? texts[1] : '', author: last.replace(BYLINE, '$1') }
 }
 
 // ---- Notes ------------------------------------------------------------------------------------
@@ -675,6 +707,7 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
   // A heading that starts a chapter under a part starts it as a heading of the chapters' level.
   const underParts = yield* partChapterSteps(blocks, level, skipped)
   const levelAt = (i: number): string => (underParts.has(i) ? tagOf(blocks[i]) : level)
+  const inParts = underParts.size > 0
   const lists = new Map((yield* typedContentsSteps(blocks, levelAt, skipped)).map((l) => [l.first, l]))
 
   const pieces: Piece[] = []
@@ -754,10 +787,12 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
     const confidence = type !== 'body' && p.source !== 'heading' ? Math.min(p.confidence, 0.9) : p.confidence
     const html = (yield* cleanParsedSteps(yield* pieceRoot(p.blocks, notes))) || EMPTY_CONTENT
     const line = p.title.replace(/\s*\n\s*/g, ' ')
-    const title = (type === 'body' && p.source !== 'pagebreak' ? titleAfterChapterLabel(p.title) : null) ?? line
+    const numbered = type === 'body' && !inParts
+    const title = (numbered && p.source !== 'pagebreak' ? titleAfterChapterLabel(p.title) : null) ?? line
     const found: DetectedChapter = { title, type, html, words: yield* countWordsSteps(html), confidence, source: p.source }
     if (title !== line) found.heading = line
     if (p.typedContents) found.typedContents = true
+    if (type === 'body' && inParts) found.unnumbered = true
     detected.push(found)
   }
   return detected
@@ -765,11 +800,13 @@ function* piecesOf(blocks: readonly Element[], notes: ReadonlyMap<string, string
 
 // ---- Untitled text before the first chapter ---------------------------------------------------
 // Authors type their copyright page, dedication and epigraph without headings, before the first
-// chapter. That text is front matter, never a numbered chapter: a paragraph that begins
-// "Copyright" or "©" opens the copyright section (the rest of its page belongs to it); the text
+// chapter. That text is front matter, never a numbered chapter: a page whose first paragraph
+// holds "©", "(c)" or "Copyright" ("Text and photographs © 2026 Mara Lind.") is the copyright
+// section, and so is the rest of a page from a paragraph that begins with one of them; the text
 // of any other page is a dedication, or an epigraph when it ends with an attribution; a page of
 // several paragraphs of prose is the story's prologue, which numbers no chapter either.
 const COPYRIGHT_LINE = /^(?:copyright\b|\u00a9|\(c\)\s)/i
+const COPYRIGHT_MARK = /\u00a9|\(c\)|\bcopyright\b/i
 const ATTRIBUTION = /^[\u2014\u2013\u2015~-]\s*\S/
 const PROSE_WORDS = 15
 const STORY_PARAGRAPHS = 3
@@ -778,7 +815,7 @@ export const LEAD_TITLES = { copyright: 'Copyright', dedication: 'Dedication', e
 // What an untitled page before the first chapter holds, from its blocks.
 export function leadSectionTitle(blocks: readonly Element[]): string {
   const lines = blocks.filter((b) => tagOf(b) === 'p' && textOf(b)).map(textOf)
-  if (lines.length > 0 && COPYRIGHT_LINE.test(lines[0])) return LEAD_TITLES.copyright
+  if (lines.length > 0 && COPYRIGHT_MARK.test(lines[0])) return LEAD_TITLES.copyright
   if (lines.filter((l) => countImportWords(l) >= PROSE_WORDS).length >= STORY_PARAGRAPHS) return LEAD_TITLES.prologue
   if (lines.length > 1 && ATTRIBUTION.test(lines[lines.length - 1])) return LEAD_TITLES.epigraph
   return LEAD_TITLES.dedication
@@ -818,7 +855,7 @@ function* takeLeadingFrontMatter(pieces: Piece[]): Steps<void> {
     }
     pieces.splice(i, 1, ...made)
   }
-  // A page whose first paragraph is a copyright line is the copyright section wherever it stands
+  // A page whose first paragraph holds a copyright mark is the copyright section wherever it stands
   // among the front matter: a page break before it made that line its title, which would print
   // as a heading over the line itself and hide the section from the guide.
   const firstChapter = pieces.findIndex((p) => (p.source === 'heading' || (p.source === 'pattern' && p.title)) && classifySection(p.title) === 'body')
@@ -826,7 +863,7 @@ function* takeLeadingFrontMatter(pieces: Piece[]): Steps<void> {
     if (piece.source === 'heading' || piece.typedContents) continue
     if (classifySection(piece.title) === 'body' && (firstChapter < 0 || i > firstChapter)) continue
     const first = piece.blocks.find((b) => tagOf(b) === 'p' && textOf(b))
-    if (first && COPYRIGHT_LINE.test(textOf(first))) piece.title = LEAD_TITLES.copyright
+    if (first && COPYRIGHT_MARK.test(textOf(first))) piece.title = LEAD_TITLES.copyright
   }
   // A copyright section that the manuscript headed but left empty takes the typed text.
   const typed = pieces.findIndex((p) => p.title === LEAD_TITLES.copyright && p.source !== 'heading')
@@ -848,6 +885,7 @@ export interface ReviewedPiece {
   typedContents?: true
   // The author keeps the section's own text as the book's contents.
   ownContents?: boolean
+  unnumbered?: true
 }
 
 // A contents section of the manuscript, typed or only headed: the book's generated contents
@@ -868,7 +906,13 @@ export function buildImportedChapters(rows: readonly ReviewedPiece[]): ChapterRe
       title: body ? r.title : r.title || (r.heading ?? ''),
       type: r.type,
       // The back matter is listed in every contents, as the sections the guide adds are.
-      settings: { startPage: 'recto', showChapterNumber: body, dropCap: body, includeInToc: body || r.type === 'back', customSubtitle: null },
+      settings: {
+        startPage: 'recto',
+        showChapterNumber: body && !r.unnumbered,
+        dropCap: body,
+        includeInToc: body || r.type === 'back',
+        customSubtitle: null,
+      },
       content: contents ? '' : r.html,
       images: [],
       wordCount: contents ? 0 : r.words,

@@ -5,7 +5,7 @@
 // stalls the page.
 import { CORE_PART, DOCUMENT_PART, openCheckedArchive } from './docxArchive'
 import { CHUNK_MARKUP_BYTES, bodyChunks } from './docxChunks'
-import { markRuleParagraphs, readCoreProperties } from './docxParts'
+import { CENTRED_CLASS, CENTRED_STYLE, markRuleParagraphs, readCoreProperties, styleKey } from './docxParts'
 import { checkImportLimits } from './importLimits'
 import { TEXT_PARTS, checkPicturePlaces, relationshipsOf } from './pictureBounds'
 import type { CoreProperties } from './docxParts'
@@ -25,7 +25,12 @@ export const importStyleMap: readonly string[] = [
   "p[style-name='Author'] => p.book-author:fresh",
   // Page breaks are kept as marks: text after one starts a page of its own (a dedication, say).
   "br[type='page'] => br.page-break",
+  // Centred lines of no style of their own: a title page typed in plain paragraphs.
+  `p.${CENTRED_STYLE} => p.${CENTRED_CLASS}:fresh`,
 ]
+
+// The styles of the map, which a centred paragraph keeps.
+const MAPPED_STYLES: ReadonlySet<string> = new Set(importStyleMap.flatMap((rule) => /style-name='([^']+)'/.exec(rule)?.slice(1) ?? []).map(styleKey))
 
 export interface DocxConverter {
   convertToHtml(
@@ -68,7 +73,7 @@ export async function convertDocxBytes(
   const properties = readCoreProperties(parts.get(CORE_PART))
   const original = parts.get(DOCUMENT_PART)
   parts.clear()
-  const documentXml = original === undefined ? undefined : markRuleParagraphs(original)
+  const documentXml = original === undefined ? undefined : markRuleParagraphs(original, MAPPED_STYLES)
   const converter = await api
   const convert = async (input: Uint8Array): Promise<string> => {
     const arrayBuffer = input.buffer.slice(input.byteOffset, input.byteOffset + input.byteLength) as ArrayBuffer

@@ -4,7 +4,7 @@ import { bombDocx, minimalDocx, paragraph, pictureDocx, withDeclaredSizes } from
 import { ImportRefusal, openCheckedArchive } from './docxArchive'
 import { convertDocxBytes } from './docxConvert'
 import { bodyChunks } from './docxChunks'
-import { detectChapters } from './detect'
+import { detectChapters, detectManuscript } from './detect'
 import { checkPicturePlaces, picturesTooLarge, tooManyPlaces } from './pictureBounds'
 
 const small = { entries: 8, textBytes: 4000, totalBytes: 9000 }
@@ -82,6 +82,22 @@ describe('Word documents', () => {
     const found = detectChapters(html)
     expect(found.map((c) => [c.title, c.type])).toEqual([...titles.map((t) => [t, 'front']), ['The Harbour', 'body']])
     expect(found.map((c) => c.html).join('')).toContain('For Anna')
+  })
+
+  // A title page typed without the Title style: centred plain lines. Centring alone marks no
+  // heading, list item or styled paragraph, and the mark never reaches a chapter's text.
+  const centred = (text: string, props = '') => `<w:p><w:pPr>${props}<w:jc w:val="center"/></w:pPr><w:r><w:t>${text}</w:t></w:r></w:p>`
+  it.each([
+    ['plain centred lines', ['The Salt Road', 'A Novella', 'Mara Lind'].map((t) => centred(t)).join(''), ['The Salt Road', 'A Novella', 'Mara Lind']],
+    ['centred lines of the body text style', ['The Salt Road', 'Mara Lind'].map((t) => centred(t, '<w:pStyle w:val="TextBody"/>')).join(''), ['The Salt Road', '', 'Mara Lind']],
+    ['lines not centred', paragraph('The Salt Road') + paragraph('Mara Lind'), ['', '', '']],
+    ['centred list items', ['The Salt Road', 'Mara Lind'].map((t) => centred(t, '<w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr>')).join(''), ['', '', '']],
+  ])('%s before the first chapter: the title page', async (_case, lead, [title, subtitle, author]) => {
+    const body = lead + pageBreak + centred('Chapter 1', '<w:pStyle w:val="Heading1"/>') + centred('A centred line of the story.')
+    const found = detectManuscript((await convertDocxBytes(await minimalDocx({ body }))).html)
+    expect([found.title, found.subtitle, found.author]).toEqual([title, subtitle, author])
+    expect(found.chapters.at(-1)).toMatchObject({ title: '', type: 'body', source: 'heading' })
+    expect(found.chapters.at(-1)?.html).toBe('<p>A centred line of the story.</p>')
   })
 
   it('the core properties give the title and the author', async () => {

@@ -29,10 +29,35 @@ function breakPageBefore(whole: string, inner: string): string {
   return whole.slice(0, at) + PAGE_BREAK_RUN + whole.slice(at)
 }
 
-export function markRuleParagraphs(xml: string): string {
+// A paragraph centred by its own formatting and set in no style the import reads (the lines of
+// a title page typed without the Title style) gets a style of the import's own, which the
+// converter passes on as a mark; a heading, a list item or a paragraph of a style that the
+// import maps keeps its style. Styles are compared by their ids in lower case without spaces,
+// which is how their names are written as ids.
+export const CENTRED_STYLE = 'FolivraCentred'
+export const CENTRED_CLASS = 'centred'
+const PARAGRAPH_PROPERTIES = /<w:pPr\b[^>]*>([\s\S]*?)<\/w:pPr>/
+const CENTRED = /<w:jc\b[^>]*\bw:val\s*=\s*"center"/
+const LIST_ITEM = /<w:numPr\b/
+const PARAGRAPH_STYLE = /<w:pStyle\b[^>]*\bw:val\s*=\s*"([^"]*)"[^>]*\/>/
+export const styleKey = (name: string): string => name.replace(/\s+/g, '').toLowerCase()
+
+function markCentred(whole: string, keptStyles: ReadonlySet<string>): string {
+  const props = PARAGRAPH_PROPERTIES.exec(whole)
+  if (!props || !CENTRED.test(props[1]) || LIST_ITEM.test(props[1])) return whole
+  const style = PARAGRAPH_STYLE.exec(props[1])
+  if (style && (keptStyles.has(styleKey(style[1])) || /^heading\d$/.test(styleKey(style[1])))) return whole
+  const mark = `<w:pStyle w:val="${CENTRED_STYLE}"/>`
+  const inner = style ? props[1].replace(style[0], mark) : mark + props[1]
+  const at = props.index + props[0].length - props[1].length - '</w:pPr>'.length
+  return whole.slice(0, at) + inner + whole.slice(at + props[1].length)
+}
+
+// `keptStyles`: the style keys that the converter maps to elements of their own.
+export function markRuleParagraphs(xml: string, keptStyles: ReadonlySet<string> = new Set()): string {
   return xml.replace(PARAGRAPH, (whole, inner: string) => {
     if (NESTED.test(inner)) return whole
-    if (HAS_TEXT.test(inner)) return breakPageBefore(whole, inner)
+    if (HAS_TEXT.test(inner)) return markCentred(breakPageBefore(whole, inner), keptStyles)
     const rule = HORIZONTAL_RULE.test(inner)
     const bordered = !rule && !PICTURE.test(inner) && DRAWN_BORDER.test(BORDERS.exec(inner)?.[1] ?? '')
     if (!rule && !bordered) return breakPageBefore(whole, inner)

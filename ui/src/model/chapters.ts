@@ -185,6 +185,13 @@ export function newProjectFormats(): BookFormats {
   }
 }
 
+// The lasting identifier of a book's EPUBs when it has no ISBN. A project has it from the start
+// (made with a new project, or when a project saved without one is first opened), so an export
+// only reads it and changes nothing of the project.
+const EPUB_IDENTIFIER_SCHEME = 'urn:uuid:'
+export const isEpubIdentifier = (value: unknown): value is string => typeof value === 'string' && value.startsWith(EPUB_IDENTIFIER_SCHEME)
+export const newEpubIdentifier = (newUuid: () => string = () => crypto.randomUUID()): string => `${EPUB_IDENTIFIER_SCHEME}${newUuid()}`
+
 export function newProjectMetadata(title = '', author = '', subtitle = ''): BookMetadata {
   return {
     title: title || 'Untitled Book',

@@ -21,6 +21,7 @@ import {
   CHANGED_ELSEWHERE,
 } from './projectFiles'
 import { readRecentProjects, relativeAgeLabel, rememberRecentProject, removeRecentProject, RECENT_PROJECTS_KEY, writeRecentProjects } from './recentProjects'
+import { ensureEpubIdentifier } from '../export/payloads'
 import { formatByteSize, restoreProjectBackup, snapshotAgeLabel } from './history'
 import { resetProjectStore, useProjectStore } from '../stores/projectStore'
 import { useThemeStore } from '../stores/themeStore'
@@ -98,8 +99,12 @@ describe('first save: proposed file', () => {
       'lastExportedEpub',
       'lastExportedPdf',
       'exportedFiles',
+      'epubIdentifier',
     ])
     expect(doc.chapterOrder).toEqual(['ch-1'])
+    // The new project's lasting EPUB identifier goes into its first file.
+    expect(doc.epubIdentifier).toBe(project().epubIdentifier)
+    expect(doc.epubIdentifier).toMatch(/^urn:uuid:[0-9a-f-]{36}$/)
     expect(project()).toMatchObject({ filePath: '/docs/Untitled Book.bookproject', hasUnsavedChanges: false, saveStatus: 'saved' })
     expect(readRecentProjects()[0]).toMatchObject({ path: '/docs/Untitled Book.bookproject', title: 'Untitled Book', chapters: 1, theme: 'Classic' })
   })
@@ -421,7 +426,37 @@ describe('opening a project', () => {
     expect(m).toMatchObject({ edition: '1', series: null, goodreadsTags: ['a', 'b'], cover: null, aiReview: null, backCoverBlurb: null })
     expect(m.formats.paperback).toMatchObject({ interiorColor: 'stdColor', colorInterior: true })
     expect(m.formats.ebook).toBeDefined()
-    expect(project().epubIdentifier).toBeUndefined()
+    expect(project().epubIdentifier).toMatch(/^urn:uuid:/)
+  })
+
+  // The identifier belongs to the project, so an EPUB export only reads it: opening a project,
+  // exporting and leaving asks nothing, and every EPUB of the project carries the same one.
+  it.each([
+    ['keeps the identifier it was saved with', 'urn:uuid:1b4e28ba-2fa1-41d2-883f-0016d3cca427'],
+    ['gets one when it was saved without', undefined],
+    ['gets one in place of an identifier of another kind', 'isbn:123'],
+  ])('a project %s, and an export leaves it saved', async (_what, saved) => {
+    await open(stored({ appVersion: '1.0', epubIdentifier: saved }))
+    const identifier = project().epubIdentifier
+    expect(identifier).toMatch(/^urn:uuid:[0-9a-f-]{36}$/)
+    if (saved?.startsWith('urn:uuid:')) expect(identifier).toBe(saved)
+    expect(project()).toMatchObject({ hasUnsavedChanges: false, saveStatus: 'saved' })
+    for (let i = 0; i < 2; i++) expect(ensureEpubIdentifier(project())).toBe(identifier)
+    expect(project()).toMatchObject({ hasUnsavedChanges: false, saveStatus: 'saved', epubIdentifier: identifier })
+    // The next save writes it into the file.
+    let written: Record<string, unknown> = {}
+    backend({ save_project: (args) => ((written = JSON.parse(args.data as string)), null) })
+    project().markChanged()
+    expect(await saveCurrentProject({ showError: true, force: true })).toBe(true)
+    expect(written.epubIdentifier).toBe(identifier)
+  })
+
+  it('a new or imported project has an identifier of its own from the start', () => {
+    project().newEmptyProject()
+    const first = project().epubIdentifier
+    project().importProject([], 'T', 'A')
+    expect([first, project().epubIdentifier]).toEqual([expect.stringMatching(/^urn:uuid:/), expect.stringMatching(/^urn:uuid:/)])
+    expect(project().epubIdentifier).not.toBe(first)
   })
 
   it.each([
@@ -430,7 +465,7 @@ describe('opening a project', () => {
   ])('%s: refused with a toast, project unchanged', async (_n, text) => {
     const before = project().chapters
     expect(await open(text)).toBe(false)
-    expect(toastText()).toBe('Could not open project. The file may be corrupted or incompatible.')
+    expect(toastText()).toBe('Could not open project. The file “p.bookproject” may be corrupted or incompatible.')
     expect(project().chapters).toBe(before)
     expect(useUiStore.getState().screen).toBe('welcome')
     expect(readRecentProjects()).toEqual([])

@@ -46,7 +46,6 @@ describe('project store: the change rule', () => {
     ['updateChapterContent', () => store().updateChapterContent('ch-1', '<p>a b</p>')],
     ['emptyTrash with an empty trash', () => store().emptyTrash()],
     ['updateMetadata', () => store().updateMetadata({ title: 'T' })],
-    ['setEpubIdentifier', () => store().setEpubIdentifier('urn:uuid:1')],
     ['setTheme with the active id', () => useThemeStore.getState().setTheme('classic')],
   ])('%s marks the project unsaved', (_n, act) => {
     useProjectStore.setState({ saveStatus: 'saving', hasUnsavedChanges: false })
@@ -64,6 +63,8 @@ describe('project store: the change rule', () => {
     ['reorder a missing id', () => store().reorderChapters('nope', 'ch-1')],
     ['setTheme with an unknown id', () => useThemeStore.getState().setTheme('gothic')],
     ['setActiveChapter', () => store().setActiveChapter('ch-2')],
+    // The identifier an EPUB export keeps is no change of the book.
+    ['setEpubIdentifier', () => store().setEpubIdentifier('urn:uuid:1')],
   ])('%s leaves the save state alone', (_n, act) => {
     useProjectStore.setState({ saveStatus: 'saved', hasUnsavedChanges: false })
     const chapters = store().chapters
