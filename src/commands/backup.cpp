@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <vector>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -29,9 +30,38 @@ fs::path snapshot_file(const fs::path& folder, std::string_view id) {
 // A restore notes the temporary file that it fills beside the project, by its path and its
 // identity, in the project's snapshot folder, and forgets it once the write has ended: what a
 // restore killed half-way left is then known to be ours, and no other file is taken for it (a
-// file of the author's may bear the temporary name).
+// file of the author's may bear the temporary name). Before the temporary file exists the note
+// says that one is coming, by the name it is made from: a restore killed after making it but
+// before noting it leaves an empty file made after that note, and only such a file is taken.
 constexpr std::string_view kRestoreNote = "restoring.json";
 constexpr std::uint64_t kMaxRestoreNoteBytes = 64u << 10;
+
+fs::path restore_temporary(const fs::path& project) { return sibling_with_extension(project, "tmp"); }
+
+std::expected<void, std::string> note_restore_coming(const fs::path& folder, const fs::path& temp) {
+  const nlohmann::json note{{"coming", temp.string()}};
+  return write_file_atomically(folder / kRestoreNote, note.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+// The empty files made from `temp` since the note at `note_path` was written.
+void remove_unnoted_temporaries(const fs::path& note_path, const fs::path& temp) {
+  struct stat note_info{};
+  if (::stat(note_path.c_str(), &note_info) != 0) return;
+  const auto not_before = [&](const struct stat& info) {
+    return info.st_ctim.tv_sec > note_info.st_mtim.tv_sec ||
+           (info.st_ctim.tv_sec == note_info.st_mtim.tv_sec && info.st_ctim.tv_nsec >= note_info.st_mtim.tv_nsec);
+  };
+  std::error_code error;
+  std::vector<fs::path> found;
+  for (fs::directory_iterator it(temp.parent_path(), error), end; !error && it != end; it.increment(error)) {
+    if (!is_temporary_of(it->path(), temp)) continue;
+    struct stat info{};
+    if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0 && not_before(info)) {
+      found.push_back(it->path());
+    }
+  }
+  for (const fs::path& file : found) remove_leftover(file);
+}
 
 void note_restore_temporary(const fs::path& folder, const fs::path& temp) {
   struct stat info{};
@@ -55,7 +85,11 @@ void clear_restore_note(const fs::path& folder, const fs::path& project) {
   if (auto text = read_whole_file(note_path, kMaxRestoreNoteBytes)) {
     const auto note = nlohmann::json::parse(*text, nullptr, false);
     const auto number = [&](const char* key) { return note.is_object() && note.contains(key) && note[key].is_number_unsigned(); };
-    if (note.is_object() && note.contains("path") && note["path"].is_string() && number("device") && number("inode")) {
+    const auto coming = note.is_object() ? note.find("coming") : note.end();
+    if (note.is_object() && coming != note.end() && coming->is_string()) {
+      const fs::path temp(coming->get<std::string>());
+      if (temp == restore_temporary(project)) remove_unnoted_temporaries(note_path, temp);
+    } else if (note.is_object() && note.contains("path") && note["path"].is_string() && number("device") && number("inode")) {
       const fs::path temp(note["path"].get<std::string>());
       struct stat info{};
       if (temp.parent_path() == project.parent_path() && ::lstat(temp.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
@@ -121,6 +155,8 @@ std::expected<std::string, std::string> restore_snapshot(const fs::path& data_di
   auto lock = lock_for_writing(project_path);
   if (!lock) return std::unexpected("write temp file: " + lock.error());
   clear_restore_note(folder, project_path);
+  // Unnoted, a killed restore leaves its file for the author to remove: the restore goes on.
+  (void)note_restore_coming(folder, restore_temporary(project_path));
   auto written = write_file_atomically(project_path, *bytes, [&](const fs::path& temp) { note_restore_temporary(folder, temp); });
   std::error_code ignored;
   fs::remove(folder / kRestoreNote, ignored);  // renamed into place, or removed by the failed write

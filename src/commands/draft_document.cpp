@@ -17,8 +17,6 @@ using Json = nlohmann::json;
 
 constexpr std::string_view kFileRef = "file/";
 constexpr std::string_view kPageRef = "page/";
-// Why a part of the page's book is not in its draft's document.
-constexpr const char* kNotKeptCause = "it was not kept with the typing";
 
 bool is_name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -56,8 +54,9 @@ std::expected<Json, std::string> parse_object(std::string_view text, std::string
 }  // namespace
 
 std::expected<std::string, std::string> assemble_draft(std::string_view changes, std::string_view marker,
-                                                       const std::optional<fs::path>& base,
+                                                       const std::optional<std::string>& base, std::string_view lacking_cause,
                                                        const fs::path& pictures_folder, PagePicture page_picture) {
+  const std::string not_kept(lacking_cause);
   auto draft = parse_object(changes, "the kept typing");
   if (!draft) return std::unexpected(draft.error());
 
@@ -66,9 +65,7 @@ std::expected<std::string, std::string> assemble_draft(std::string_view changes,
   Json file = Json::object();
   Json file_damage = Json::array();
   if (base) {
-    auto text = read_project_archive(*base, LoadedPictures::Apart, DamagedEntries::PassOver);
-    if (!text) return std::unexpected("the project file could not be read: " + text.error());
-    auto parsed = parse_object(*text, "the project file");
+    auto parsed = parse_object(*base, "the project file");
     if (!parsed) return std::unexpected(parsed.error());
     file = std::move(*parsed);
     if (auto listed = file.find("damagedEntries"); listed != file.end() && listed->is_array()) file_damage = std::move(*listed);
@@ -106,7 +103,7 @@ std::expected<std::string, std::string> assemble_draft(std::string_view changes,
     std::optional<std::string> url;
     if (ref.starts_with(kFileRef)) url = file_url(ref.substr(kFileRef.size()));
     if (ref.starts_with(kPageRef)) url = page_picture(pictures_folder, ref.substr(kPageRef.size()));
-    if (!url) lacking.push_back({DamagedEntry::Kind::Picture, std::string(ref), chapter_id, kNotKeptCause});
+    if (!url) lacking.push_back({DamagedEntry::Kind::Picture, std::string(ref), chapter_id, not_kept});
     return url;
   };
   std::map<std::string, Json, std::less<>> changed;
@@ -147,7 +144,7 @@ std::expected<std::string, std::string> assemble_draft(std::string_view changes,
         chapters.push_back(std::move(kept->second));
         file_chapters.erase(kept);
       } else if (!named.contains(key)) {
-        lacking.push_back({DamagedEntry::Kind::Chapter, "chapters/" + key + ".json", key, kNotKeptCause});
+        lacking.push_back({DamagedEntry::Kind::Chapter, "chapters/" + key + ".json", key, not_kept});
       }
     }
   }
@@ -159,7 +156,7 @@ std::expected<std::string, std::string> assemble_draft(std::string_view changes,
     if (!whole.contains("metadata") || !whole["metadata"].is_object()) whole["metadata"] = Json::object();
     const bool has_cover = file.contains("metadata") && file["metadata"].is_object() && file["metadata"].contains("cover");
     whole["metadata"]["cover"] = has_cover ? std::move(file["metadata"]["cover"]) : Json();
-    if (!base) damaged.push_back({{"cause", kNotKeptCause}, {"entry", "project.json"}, {"name", "the cover"}});
+    if (!base) damaged.push_back({{"cause", not_kept}, {"entry", "project.json"}, {"name", "the cover"}});
   }
   whole.erase("coverFromFile");
   for (Json& item : damaged_entries_json(lacking, outline)) damaged.push_back(std::move(item));

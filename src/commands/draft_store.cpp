@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <vector>
 
 #include "commands/draft_document.h"
@@ -50,11 +53,26 @@ fs::path pictures_folder(const fs::path& data_dir, std::string_view page) {
   return drafts_dir(data_dir) / (std::string(page) + ".pictures");
 }
 
-// The project file as the page last opened or saved it, kept for the draft of changes made on
-// it: the chapters the draft does not carry are read from here, whatever became of the file
-// since. Named after the stamp of that version; at most one is kept a page, beside its draft.
+// The project file as a page last opened or saved it, kept for the drafts of changes made on
+// it: the chapters a draft does not carry are read from here, whatever became of the file since.
+// Named after its content hash, one for each version, shared by every draft made on it.
+constexpr std::string_view kVersionSuffix = ".version";
+fs::path version_file(const fs::path& data_dir, std::string_view hash) {
+  return drafts_dir(data_dir) / (std::string(hash) + std::string(kVersionSuffix));
+}
+// Left where a version was let go to keep the store within its bound, so that the drafts made on
+// it can say so.
+constexpr std::string_view kLetGoSuffix = ".let-go";
+fs::path let_go_file(const fs::path& data_dir, std::string_view hash) {
+  return drafts_dir(data_dir) / (std::string(hash) + std::string(kLetGoSuffix));
+}
+bool valid_hash(std::string_view hash) {
+  return hash.size() == 64 && std::all_of(hash.begin(), hash.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+// What an earlier version of the application kept for a page's draft: its own copy of the file,
+// named after the stamp, known by nothing else.
 constexpr std::string_view kBaseInfix = ".base-";
-fs::path base_file(const fs::path& data_dir, std::string_view page, std::string_view stamp) {
+fs::path page_base_file(const fs::path& data_dir, std::string_view page, std::string_view stamp) {
   return drafts_dir(data_dir) / (std::string(page) + std::string(kBaseInfix) + sha256_hex(stamp).substr(0, 16));
 }
 // The revision of the page's draft that was let go: a request of it that comes later (one the
@@ -70,6 +88,22 @@ std::uint64_t folder_bytes(const fs::path& folder) {
     std::error_code size_error;
     const auto size = it->file_size(size_error);
     if (!size_error) total += size;
+  }
+  return total;
+}
+
+// Everything the store holds, its pictures' folders included.
+std::uint64_t store_bytes(const fs::path& data_dir) {
+  std::uint64_t total = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(drafts_dir(data_dir), error), end; !error && it != end; it.increment(error)) {
+    std::error_code kind_error;
+    if (it->is_directory(kind_error)) {
+      total += folder_bytes(it->path());
+    } else {
+      const auto size = it->file_size(kind_error);
+      if (!kind_error) total += size;
+    }
   }
   return total;
 }
@@ -192,32 +226,123 @@ bool superseded(const fs::path& data_dir, const DraftNote& note, bool first) {
 // that version kept: taken now, while the file is still the one the page opened or saved.
 bool needs_base(const DraftNote& note) { return note.changes && note.path && !note.base_stamp.empty(); }
 
-std::expected<void, std::string> keep_base(const fs::path& data_dir, const DraftNote& note) {
-  const fs::path base = base_file(data_dir, note.page, note.base_stamp);
+// The content hash of the version a kept draft relies on; empty for none, or for a draft an
+// earlier version of the application kept with a copy of its own (page_base_file).
+std::string note_hash(const Json& note) {
+  const Json hash = note.value("baseHash", Json());
+  return hash.is_string() && valid_hash(hash.get_ref<const std::string&>()) ? hash.get<std::string>() : std::string();
+}
+
+// The versions that kept drafts rely on, each with the newest time a draft on it was kept.
+std::map<std::string, std::uint64_t> versions_in_use(const fs::path& data_dir) {
+  std::map<std::string, std::uint64_t> used;
+  for (const fs::path& file : draft_files(data_dir)) {
+    const auto note = read_note(file);
+    if (!note) continue;
+    if (const std::string hash = note_hash(*note); !hash.empty()) {
+      std::uint64_t& newest = used[hash];
+      newest = std::max(newest, (*note)["savedAt"].get<std::uint64_t>());
+    }
+  }
+  return used;
+}
+
+std::atomic<std::uint64_t> g_store_bound{0};
+std::uint64_t store_bound() {
+  const std::uint64_t set = g_store_bound.load();
+  return set == 0 ? kMaxDraftStoreBytes : set;
+}
+
+// Room in the store for `incoming` more bytes (fewer when negative): the kept versions of other
+// drafts are let go, those whose drafts were kept longest ago first, but never `keep`.
+std::expected<void, std::string> make_room(const fs::path& data_dir, std::int64_t incoming, std::string_view keep) {
+  std::uint64_t total = store_bytes(data_dir);
+  const auto fits = [&] { return incoming <= 0 || total + static_cast<std::uint64_t>(incoming) <= store_bound(); };
+  if (fits()) return {};
+  std::vector<std::pair<std::uint64_t, std::string>> oldest_first;
+  for (const auto& [hash, newest] : versions_in_use(data_dir)) {
+    if (hash != keep) oldest_first.emplace_back(newest, hash);
+  }
+  std::sort(oldest_first.begin(), oldest_first.end());
+  // Nothing goes for a keep that would not fit even then.
+  std::uint64_t could_go = 0;
+  for (const auto& [newest, hash] : oldest_first) {
+    std::error_code error;
+    const std::uint64_t size = fs::file_size(version_file(data_dir, hash), error);
+    if (!error) could_go += size;
+  }
+  const auto full = [] { return refused("the drafts store is full (it keeps at most 2 GiB)"); };
+  if (total - std::min(total, could_go) + static_cast<std::uint64_t>(incoming) > store_bound()) return full();
+  for (const auto& [newest, hash] : oldest_first) {
+    std::error_code error;
+    const fs::path version = version_file(data_dir, hash);
+    const std::uint64_t size = fs::file_size(version, error);
+    if (error || !fs::remove(version, error)) continue;
+    std::ofstream(let_go_file(data_dir, hash));
+    total -= std::min(total, size);
+    if (fits()) return {};
+  }
+  return full();
+}
+
+// The version of its file that the draft of changes `note` was made on, kept now or found kept
+// already (by its content hash): that hash, or the refusal. `incoming` is what the keep adds
+// to the store besides.
+std::expected<std::string, std::string> keep_version(const fs::path& data_dir, const DraftNote& note, std::int64_t incoming) {
+  const auto fail = [](std::expected<void, std::string> why) { return std::unexpected(std::move(why.error())); };
+  const bool known = valid_hash(note.base_hash);
+  if (!note.base_hash.empty() && !known) return fail(refused("the hash of its file is not one"));
   std::error_code error;
-  if (fs::exists(base, error)) return {};
+  if (known && fs::is_regular_file(version_file(data_dir, note.base_hash), error)) {
+    if (auto room = make_room(data_dir, incoming, note.base_hash); !room) return fail(room);
+    return note.base_hash;
+  }
   const fs::path project(*note.path);
   const auto unchanged = [&] { return project_file_stamp(project) == note.base_stamp; };
   if (!unchanged()) return std::unexpected(std::string(kDraftBaseChanged));
   const std::uint64_t size = fs::file_size(project, error);
-  if (error || size > kMaxProjectFileBytes) return refused("its project file is too large to keep beside it");
-  const fs::path temp = sibling_with_extension(base, "tmp");
+  if (error || size > kMaxProjectFileBytes) return fail(refused("its project file is too large to keep beside it"));
+  if (auto room = make_room(data_dir, incoming + static_cast<std::int64_t>(size), note.base_hash); !room) return fail(room);
+  const fs::path temp = drafts_dir(data_dir) / (random_uuid() + std::string(kVersionSuffix) + ".tmp");
   fs::copy_file(project, temp, fs::copy_options::overwrite_existing, error);
-  // A save that replaced the file while it was copied may have given a mix of both.
-  if (error || !unchanged()) {
-    fs::remove(temp, error);
-    return error ? refused("its project file could not be kept: " + error.message()) : std::unexpected(std::string(kDraftBaseChanged));
-  }
-  fs::rename(temp, base, error);
   if (error) {
+    const std::string cause = error.message();
     fs::remove(temp, error);
-    return refused("its project file could not be kept: " + error.message());
+    return fail(refused("its project file could not be kept: " + cause));
   }
-  return {};
+  // A save that replaced the file while it was copied may have given a mix of both; a file
+  // rewritten in place under its old stamp is no longer the version the page opened.
+  const auto hash = sha256_file_hex(temp);
+  if (!hash || !unchanged() || (known && *hash != note.base_hash)) {
+    fs::remove(temp, error);
+    return std::unexpected(std::string(kDraftBaseChanged));
+  }
+  fs::rename(temp, version_file(data_dir, *hash), error);
+  if (error) {
+    const std::string cause = error.message();
+    fs::remove(temp, error);
+    return fail(refused("its project file could not be kept: " + cause));
+  }
+  fs::remove(let_go_file(data_dir, *hash), error);
+  return *hash;
 }
 
-// Every kept version of the page's file but `keep` (none: all of them).
-void remove_bases(const fs::path& data_dir, std::string_view page, const std::optional<fs::path>& keep) {
+// The versions among `candidates` that no kept draft relies on any more go, and what says they
+// were let go.
+void remove_unused_versions(const fs::path& data_dir, const std::set<std::string>& candidates) {
+  if (candidates.empty()) return;
+  const auto used = versions_in_use(data_dir);
+  std::error_code error;
+  for (const std::string& hash : candidates) {
+    if (hash.empty() || used.contains(hash)) continue;
+    fs::remove(version_file(data_dir, hash), error);
+    fs::remove(let_go_file(data_dir, hash), error);
+  }
+}
+
+// Every copy an earlier version of the application kept for the page's file but `keep` (none:
+// all of them).
+void remove_page_bases(const fs::path& data_dir, std::string_view page, const std::optional<fs::path>& keep) {
   const std::string prefix = std::string(page) + std::string(kBaseInfix);
   std::error_code error;
   std::vector<fs::path> found;
@@ -228,53 +353,107 @@ void remove_bases(const fs::path& data_dir, std::string_view page, const std::op
   for (const fs::path& file : found) fs::remove(file, error);
 }
 
-// The version of the file that the page's kept draft relies on, if any.
-std::optional<fs::path> kept_base(const fs::path& data_dir, std::string_view page) {
+// The copy an earlier version of the application kept for the page's draft, if it relies on one.
+std::optional<fs::path> kept_page_base(const fs::path& data_dir, std::string_view page) {
   const auto note = read_note(draft_file(data_dir, page));
   const Json stamp = note ? note->value("baseStamp", Json()) : Json();
-  if (!stamp.is_string() || stamp.get_ref<const std::string&>().empty()) return std::nullopt;
-  return base_file(data_dir, page, stamp.get<std::string>());
+  if (!note || !note->value("changes", false) || !note_hash(*note).empty() || !stamp.is_string() ||
+      stamp.get_ref<const std::string&>().empty()) {
+    return std::nullopt;
+  }
+  return page_base_file(data_dir, page, stamp.get<std::string>());
 }
 
-// Where the chapters a draft of changes does not carry come from: the version of the file kept
-// with it, else the file itself while it is still that version; none when neither is there.
-std::optional<fs::path> draft_base(const fs::path& data_dir, std::string_view page, const Json& note) {
+// Where the chapters a draft of changes does not carry may come from, in order: the version of
+// the file kept for it, else the file itself; each serves only while its content is that
+// version (`hash`, when the draft knows it). Why none serves, when none does.
+struct BasePlan {
+  std::vector<fs::path> candidates;
+  std::string hash;
+  std::string cause = std::string(kDraftPartNotKept);
+};
+
+BasePlan base_plan(const fs::path& data_dir, std::string_view page, const Json& note) {
+  BasePlan plan;
   const Json path = note.value("path", Json());
   const Json stamp = note.value("baseStamp", Json());
-  if (!note.value("changes", false) || !path.is_string()) return std::nullopt;
+  if (!note.value("changes", false) || !path.is_string()) return plan;
   const fs::path project(path.get<std::string>());
   std::error_code error;
   // A page that knew no version of its file has only the file as it is.
   if (!stamp.is_string() || stamp.get_ref<const std::string&>().empty()) {
-    return fs::is_regular_file(project, error) ? std::optional(project) : std::nullopt;
+    if (fs::is_regular_file(project, error)) plan.candidates.push_back(project);
+    return plan;
   }
-  const fs::path kept = base_file(data_dir, page, stamp.get<std::string>());
-  if (fs::is_regular_file(kept, error)) return kept;
-  if (project_file_stamp(project) == stamp.get<std::string>()) return project;
+  plan.hash = note_hash(note);
+  if (plan.hash.empty()) {
+    // Kept by an earlier version of the application, which knew the version by its stamp only.
+    const fs::path kept = page_base_file(data_dir, page, stamp.get<std::string>());
+    if (fs::is_regular_file(kept, error)) plan.candidates.push_back(kept);
+    if (project_file_stamp(project) == stamp.get<std::string>()) plan.candidates.push_back(project);
+    if (!plan.candidates.empty()) plan.cause = std::string(kDraftBaseDamaged);
+    return plan;
+  }
+  const fs::path kept = version_file(data_dir, plan.hash);
+  if (fs::is_regular_file(kept, error)) {
+    plan.candidates.push_back(kept);
+    plan.cause = std::string(kDraftBaseDamaged);
+  } else if (fs::exists(let_go_file(data_dir, plan.hash), error)) {
+    plan.cause = std::string(kDraftBaseLetGo);
+  }
+  plan.candidates.push_back(project);
+  return plan;
+}
+
+// The document of the first candidate of `plan` that is the version it must be and can be read,
+// its damage passed over; none when none serves.
+std::optional<std::string> base_document(const BasePlan& plan) {
+  for (const fs::path& candidate : plan.candidates) {
+    auto bytes = read_whole_file(candidate, kMaxProjectFileBytes);
+    if (!bytes || (!plan.hash.empty() && sha256_hex(*bytes) != plan.hash)) continue;
+    auto document = decode_project_archive(*bytes, LoadedPictures::Apart, DamagedEntries::PassOver);
+    if (document) return std::move(*document);
+  }
   return std::nullopt;
 }
 
-// The draft's document as the page had it (see read_draft), of a draft whose note is `note`.
+// Whether a candidate of `plan` serves, known without reading a book: its content hash (each
+// file hashed once for all the drafts listed, in `hashes`), or for a draft that knows no hash,
+// its archive's directory.
+bool base_serves(const BasePlan& plan, std::map<fs::path, std::optional<std::string>>& hashes) {
+  return std::any_of(plan.candidates.begin(), plan.candidates.end(), [&](const fs::path& candidate) {
+    if (plan.hash.empty()) return measure_project_file(candidate).has_value();
+    auto [it, added] = hashes.try_emplace(candidate);
+    if (added) it->second = sha256_file_hex(candidate);
+    return it->second == plan.hash;
+  });
+}
+
+// The draft's document as the page had it (see read_draft), of a draft whose note is `note`,
+// put together with `base` (or without, for want of one, for `cause`).
 std::expected<std::string, std::string> whole_draft(const fs::path& data_dir, std::string_view page, const Json& note,
-                                                    const std::optional<fs::path>& base) {
+                                                    const std::optional<std::string>& base, std::string_view cause) {
   auto text = read_whole_file(draft_file(data_dir, page), kMaxDraftBytes);
   if (!text) return std::unexpected(text.error());
   const std::size_t end = text->find('\n');
   if (end == std::string::npos) return std::unexpected("the draft is incomplete");
   text->erase(0, end + 1);
   if (!note.value("changes", false)) return std::move(*text);
-  return assemble_draft(*text, note.value("marker", std::string()), base, pictures_folder(data_dir, page), page_picture);
+  return assemble_draft(*text, note.value("marker", std::string()), base, cause, pictures_folder(data_dir, page), page_picture);
 }
 
 // What of the page's book its draft cannot give back, by name, when that is known without
-// reading a whole book: a draft of changes whose file is neither kept nor the same any more.
-Json lacking_parts(const fs::path& data_dir, std::string_view page, const Json& note) {
+// reading a whole book: a draft of changes whose version of its file is neither kept whole nor
+// the file any more.
+Json lacking_parts(const fs::path& data_dir, std::string_view page, const Json& note,
+                   std::map<fs::path, std::optional<std::string>>& hashes) {
+  const BasePlan plan = base_plan(data_dir, page, note);
   const Json stamp = note.value("baseStamp", Json());
   if (!note.value("changes", false) || !note.value("path", Json()).is_string() || !stamp.is_string() ||
-      stamp.get_ref<const std::string&>().empty() || draft_base(data_dir, page, note)) {
+      stamp.get_ref<const std::string&>().empty() || base_serves(plan, hashes)) {
     return Json::array();
   }
-  auto whole = whole_draft(data_dir, page, note, std::nullopt);
+  auto whole = whole_draft(data_dir, page, note, std::nullopt, plan.cause);
   Json names = Json::array();
   if (!whole) return names;
   const Json document = Json::parse(*whole, nullptr, false);
@@ -304,10 +483,10 @@ std::expected<void, std::string> keep_draft(const fs::path& data_dir, const Draf
     meta["changes"] = true;
     meta["marker"] = note.marker;
   }
-  std::string text = meta.dump(-1, ' ', false, Json::error_handler_t::replace);
-  if (text.size() >= kMaxNoteBytes) return refused("its title or path is too long");
-  text += '\n';
-  text += document;
+  // With room for the version's hash, which is known once the version is kept.
+  if (meta.dump(-1, ' ', false, Json::error_handler_t::replace).size() + 96 >= kMaxNoteBytes) {
+    return refused("its title or path is too long");
+  }
 
   const std::lock_guard lock(drafts_mutex());
   std::error_code error;
@@ -332,15 +511,33 @@ std::expected<void, std::string> keep_draft(const fs::path& data_dir, const Draf
       if (!valid_page_id(name) || !fs::exists(folder / name, error)) return refuse(std::string(kDraftPictureMissing));
     }
   }
+  // The version the page's kept draft relied on until now, which may be needed no more.
+  std::optional<Json> kept_note;
+  if (!first) kept_note = read_note(target);
+  const std::set<std::string> was_used{kept_note ? note_hash(*kept_note) : std::string()};
+  std::error_code size_error;
+  const std::uint64_t kept_bytes = first ? 0 : fs::file_size(target, size_error);
+  const std::int64_t incoming = static_cast<std::int64_t>(document.size() + kMaxNoteBytes / 64) -
+                                static_cast<std::int64_t>(size_error ? 0 : kept_bytes);
+  std::string hash;
   if (needs_base(note)) {
-    if (auto base = keep_base(data_dir, note); !base) return refuse(std::move(base.error()));
+    auto version = keep_version(data_dir, note, incoming);
+    if (!version) return refuse(std::move(version.error()));
+    hash = std::move(*version);
+    meta["baseHash"] = hash;
+  } else if (auto room = make_room(data_dir, incoming, ""); !room) {
+    return refuse(std::move(room.error()));
   }
+  std::string text = meta.dump(-1, ' ', false, Json::error_handler_t::replace);
+  text += '\n';
+  text += document;
   auto written = replace_file_locked(target, sibling_with_extension(target, "draft.tmp"), text);
   if (!written) {
-    remove_bases(data_dir, note.page, kept_base(data_dir, note.page));
+    remove_unused_versions(data_dir, {hash});
     return refuse("Could not keep the typing: " + written.error().cause);
   }
-  remove_bases(data_dir, note.page, needs_base(note) ? std::optional(base_file(data_dir, note.page, note.base_stamp)) : std::nullopt);
+  remove_unused_versions(data_dir, was_used);
+  remove_page_bases(data_dir, note.page, std::nullopt);
   return {};
 }
 
@@ -349,7 +546,8 @@ std::expected<void, std::string> discard_draft(const fs::path& data_dir, std::st
   if (data_dir.empty()) return {};
   const std::lock_guard lock(drafts_mutex());
   const fs::path file = draft_file(data_dir, page);
-  if (const auto note = read_note(file)) {
+  const auto note = read_note(file);
+  if (note) {
     const Json revision = note->value("revision", Json());
     if (revision.is_number_unsigned()) {
       (void)replace_file_locked(discarded_file(data_dir, page), sibling_with_extension(discarded_file(data_dir, page), "tmp"),
@@ -359,7 +557,8 @@ std::expected<void, std::string> discard_draft(const fs::path& data_dir, std::st
   std::error_code error;
   fs::remove(file, error);
   if (error) return std::unexpected("Could not discard the typing: " + error.message());
-  remove_bases(data_dir, page, std::nullopt);
+  if (note) remove_unused_versions(data_dir, {note_hash(*note)});
+  remove_page_bases(data_dir, page, std::nullopt);
   fs::remove_all(pictures_folder(data_dir, page), error);
   if (error) return std::unexpected("Could not discard the typing's pictures: " + error.message());
   return {};
@@ -369,6 +568,7 @@ std::string list_drafts(const fs::path& data_dir) {
   Json list = Json::array();
   if (data_dir.empty()) return list.dump();
   const std::lock_guard lock(drafts_mutex());
+  std::map<fs::path, std::optional<std::string>> hashes;
   for (const fs::path& file : draft_files(data_dir)) {
     auto note = read_note(file);
     if (!note) continue;
@@ -381,7 +581,7 @@ std::string list_drafts(const fs::path& data_dir) {
                {"earlierRun", note->value("run", Json()) != Json(run_id())},
                {"fileStamp", nullptr},
                {"fileModified", nullptr},
-               {"lacks", lacking_parts(data_dir, file.stem().string(), *note)}};
+               {"lacks", lacking_parts(data_dir, file.stem().string(), *note, hashes)}};
     if (path.is_string()) {
       const fs::path project(path.get<std::string>());
       if (auto stamp = project_file_stamp(project)) entry["fileStamp"] = *stamp;
@@ -402,7 +602,7 @@ std::expected<ReadDraft, std::string> read_draft(const fs::path& data_dir, std::
   const auto note = read_note(file);
   if (!note) return failed("the draft is missing or incomplete");
   const bool changes = note->value("changes", false);
-  const std::optional<fs::path> project = draft_base(data_dir, page, *note);
+  const BasePlan plan = base_plan(data_dir, page, *note);
 
   // What reading, putting together and answering hold at once: the draft and its pictures, the
   // file they go with and its pictures as data URLs, the whole document, its JSON answer.
@@ -412,13 +612,13 @@ std::expected<ReadDraft, std::string> read_draft(const fs::path& data_dir, std::
   if (changes) bytes += folder_bytes(pictures_folder(data_dir, page));
   // The file's part, from what its archive holds (its central directory), not its size.
   std::uint64_t project_held = 0;
-  if (project) {
-    if (const auto size = measure_project_file(*project)) project_held = project_load_held_bytes(*size);
+  for (const fs::path& candidate : plan.candidates) {
+    if (const auto size = measure_project_file(candidate)) project_held = std::max(project_held, project_load_held_bytes(*size));
   }
   ReadDraft read;
   read.hold = reserve_answer_bytes(bytes * 3 + project_held);
 
-  auto whole = whole_draft(data_dir, page, *note, project);
+  auto whole = whole_draft(data_dir, page, *note, changes ? base_document(plan) : std::nullopt, plan.cause);
   if (!whole) return failed(whole.error());
   read.document = std::move(*whole);
   return read;
@@ -428,6 +628,7 @@ void remove_draft_leftovers(const fs::path& data_dir, std::chrono::seconds age) 
   if (data_dir.empty()) return;
   const std::lock_guard lock(drafts_mutex());
   const auto before = fs::file_time_type::clock::now() - age;
+  const auto in_use = versions_in_use(data_dir);
   std::error_code error;
   std::vector<fs::path> leftovers;
   for (fs::directory_iterator it(drafts_dir(data_dir), error), end; !error && it != end; it.increment(error)) {
@@ -439,7 +640,8 @@ void remove_draft_leftovers(const fs::path& data_dir, std::chrono::seconds age) 
     const std::string page = name.substr(0, name.find('.'));
     if (entry.extension() == kSuffix && valid_page_id(entry.stem().string())) continue;
     const bool is_base = name.find(kBaseInfix) != std::string::npos;
-    if ((is_base && kept_base(data_dir, page) != entry) ||
+    const bool is_version = entry.extension() == kVersionSuffix || entry.extension() == kLetGoSuffix;
+    if ((is_base && kept_page_base(data_dir, page) != entry) || (is_version && !in_use.contains(entry.stem().string())) ||
         (entry.extension() == ".pictures" && !fs::exists(draft_file(data_dir, page), time_error)) ||
         entry.extension() == ".discarded" ||
         entry.extension() == ".tmp") {
@@ -448,5 +650,7 @@ void remove_draft_leftovers(const fs::path& data_dir, std::chrono::seconds age) 
   }
   for (const fs::path& entry : leftovers) fs::remove_all(entry, error);
 }
+
+void set_draft_store_bound_for_testing(std::uint64_t bytes) { g_store_bound.store(bytes); }
 
 }  // namespace folivra

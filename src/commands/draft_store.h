@@ -20,8 +20,10 @@ struct DraftNote {
   std::string page;                 // the page's id: 1 to 64 of a-z, 0-9 and "-"
   std::optional<std::string> path;  // the project file, none for a project never saved
   std::string title;
-  // The stamp of the file's version the typing was made on (empty when none).
+  // The stamp of the file's version the typing was made on (empty when none), and that
+  // version's content hash as the load or save that gave it answered (empty when unknown).
   std::string base_stamp;
+  std::string base_hash;
   // The page's count of changes: a draft that arrives after a later one of the same page (sent
   // as the page went, say) is dropped.
   std::uint64_t revision = 0;
@@ -40,10 +42,26 @@ inline constexpr std::string_view kDraftPictureMissing = "Could not keep the typ
 inline constexpr std::string_view kDraftBaseChanged =
     "Could not keep the typing as changes: the file it was made on has changed since";
 
+// The store as a whole (drafts, their pictures and the versions of files they rely on) holds at
+// most this much. A keep that would pass it first lets go of the kept versions of other drafts,
+// those kept longest ago first; such a draft reads back from its file while the file is still
+// that version, and otherwise gives its own chapters and names the others as let go.
+inline constexpr std::uint64_t kMaxDraftStoreBytes = std::uint64_t{2} << 30;
+
+// Why a part of the book is not in a draft of changes' document when the version of the file it
+// was made on is gone or damaged (the "cause" of its "damagedEntries").
+inline constexpr std::string_view kDraftBaseLetGo =
+    "the copy of its file kept with the typing was let go to keep the drafts within 2 GiB, and the file has changed since";
+inline constexpr std::string_view kDraftBaseDamaged =
+    "the copy of its file kept with the typing is damaged, and the file has changed since";
+
 // Replaces the page's draft with `document`, unless the kept one is of a later revision. At
 // most 64 drafts are kept. A draft of changes made on a version of a file (`base_stamp`) keeps a
-// copy of that version beside it, taken at its first keep, so that it reads back whole whatever
-// becomes of the file; the copy goes with the draft. A refused draft leaves nothing it brought,
+// copy of that version, taken at its first keep, so that it reads back whole whatever becomes of
+// the file: one copy for each version, shared by every draft made on it, known by its content
+// hash and checked against `base_hash` (a file rewritten in place under its old stamp is no
+// longer the version the page opened: kDraftBaseChanged). A copy goes with the last draft that
+// relies on it. A refused draft leaves nothing it brought,
 // and one of a revision that a discard let go is dropped. `pictures` (a JSON object of names and data URLs, or empty) are
 // pictures the page sends once: each is kept beside the draft until it is discarded, and later
 // drafts of changes name it.
@@ -75,5 +93,8 @@ std::expected<ReadDraft, std::string> read_draft(const std::filesystem::path& da
 // draft, temporary files, the revisions discards let go. For the start of the application; what
 // is younger than `age` may be another running copy's work in progress and stays.
 void remove_draft_leftovers(const std::filesystem::path& data_dir, std::chrono::seconds age);
+
+// Sets the store's bound (kMaxDraftStoreBytes; 0 puts it back), for tests of what passing it does.
+void set_draft_store_bound_for_testing(std::uint64_t bytes);
 
 }  // namespace folivra

@@ -11,6 +11,7 @@
 #include "lib/file_io.h"
 #include "lib/log.h"
 #include "lib/paths.h"
+#include "lib/sha256.h"
 
 namespace folivra {
 namespace {
@@ -47,8 +48,28 @@ std::optional<std::string> project_file_stamp(const fs::path& path) {
          std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
 }
 
+std::optional<fs::path> renamed_project_file(const fs::path& was, std::string_view stamp) {
+  // "<device>:<inode>:…"
+  const std::size_t first = stamp.find(':');
+  const std::size_t second = first == std::string_view::npos ? first : stamp.find(':', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  const std::string device(stamp.substr(0, first)), inode(stamp.substr(first + 1, second - first - 1));
+  // A folder of many files is searched only so far: the typing is kept either way.
+  constexpr int kMaxEntries = 10'000;
+  int seen = 0;
+  std::error_code error;
+  const fs::path folder = was.parent_path().empty() ? fs::path(".") : was.parent_path();
+  for (fs::directory_iterator it(folder, error), end; !error && it != end && seen < kMaxEntries; it.increment(error), ++seen) {
+    if (it->path().extension() != ".bookproject") continue;
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (std::to_string(info.st_dev) == device && std::to_string(info.st_ino) == inode) return it->path();
+  }
+  return std::nullopt;
+}
+
 std::expected<std::string, std::string> write_project_archive(const fs::path& target, std::string_view document,
-                                                              std::string_view expected_stamp) {
+                                                              std::string_view expected_stamp, std::string* written_hash) {
   // 1: the archive is complete in memory before the disk is touched.
   std::error_code exists_error;
   const bool replaces = fs::exists(target, exists_error) || exists_error;
@@ -87,6 +108,7 @@ std::expected<std::string, std::string> write_project_archive(const fs::path& ta
   }
   // Whatever came to bear a temporary name meanwhile (a planted link, say) goes now.
   remove_leftover_temporaries(temp);
+  if (written_hash != nullptr) *written_hash = sha256_hex(*archive);
   return project_file_stamp(target).value_or(std::string(kUnsettledStamp));
 }
 
@@ -98,8 +120,8 @@ std::expected<std::string, std::string> read_project_archive(const fs::path& pat
 }
 
 std::expected<std::string, std::string> save_project(std::string_view path, std::string_view data, bool force,
-                                                     std::string_view expected_stamp) {
-  auto written = write_project_archive(fs::path(path), data, expected_stamp);
+                                                     std::string_view expected_stamp, std::string* written_hash) {
+  auto written = write_project_archive(fs::path(path), data, expected_stamp, written_hash);
   if (!written) return written;
   const fs::path data_dir = app_data_dir();
   if (data_dir.empty()) return written;
@@ -114,8 +136,9 @@ std::uint64_t project_load_held_bytes(const ArchiveContentSize& size) {
   return size.file + size.pictures + size.document * kLoadHeldPerDocumentByte;
 }
 
-std::expected<StampedDocument, std::string> load_project_stamped(std::string_view path, DamagedEntries damaged) {
-  StampedDocument loaded{{}, std::string(kUnsettledStamp), {}};
+std::expected<StampedDocument, std::string> load_project_stamped(std::string_view path, DamagedEntries damaged,
+                                                                 ContentHash hash) {
+  StampedDocument loaded{{}, std::string(kUnsettledStamp), {}, {}};
   // What the file holds is known from its central directory before it is read, and a file
   // whose book is too large to open is refused before it is.
   const auto size = measure_project_file(fs::path(path));
@@ -123,9 +146,12 @@ std::expected<StampedDocument, std::string> load_project_stamped(std::string_vie
   loaded.hold = reserve_answer_bytes(project_load_held_bytes(*size));
   for (int attempt = 0; attempt < kStampedReadTries; ++attempt) {
     const auto before = project_file_stamp(fs::path(path));
-    auto document = read_project_archive(fs::path(path), LoadedPictures::Apart, damaged);
+    auto bytes = read_whole_file(fs::path(path), kMaxProjectFileBytes);
+    if (!bytes) return std::unexpected("Could not read project file: " + bytes.error());
+    auto document = decode_project_archive(*bytes, LoadedPictures::Apart, damaged);
     if (!document) return std::unexpected(document.error());
     loaded.document = std::move(*document);
+    if (hash == ContentHash::Yes) loaded.hash = sha256_hex(*bytes);
     if (before && before == project_file_stamp(fs::path(path))) {
       loaded.stamp = *before;
       break;

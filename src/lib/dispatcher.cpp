@@ -233,12 +233,14 @@ Outcome run_show_in_folder(const Args& args) { return from(show_in_folder(args.s
 // Once the document is in a file, the page's draft (`draftPage`) goes; a save that failed
 // otherwise leaves the document as that draft, for the next start to offer.
 Outcome leaving_save_outcome(const Args& args, const std::string& path, std::string_view data,
-                             std::string_view expected_stamp, const std::expected<std::string, std::string>& stamp) {
+                             std::string_view expected_stamp, const std::expected<std::string, std::string>& stamp,
+                             const std::optional<std::string>& kept_for = std::nullopt) {
   const auto page = args.optional_string("draftPage");
   const auto keep_as_draft = [&] {
     if (!page) return;
     // Whatever the page kept before, this is the last it had.
-    const DraftNote note{*page, path, args.optional_string("title").value_or(""), std::string(expected_stamp), UINT64_MAX, false, ""};
+    const DraftNote note{*page, kept_for.value_or(path), args.optional_string("title").value_or(""), std::string(expected_stamp), {},
+                         UINT64_MAX, false, ""};
     if (auto kept = keep_draft(app_data_dir(), note, data, now_ms()); !kept) {
       log_message(LogLevel::Warning, "app_lib::commands::project", "a closing page's typing was not kept: " + kept.error());
     }
@@ -276,35 +278,57 @@ void keep_recent_projects(const Args& args) {
 }
 
 // A save told the stamp of the file it replaces (`expectedStamp`, empty for no check) answers
-// the new file's stamp, {"stamp": …}; without it, null. A save with `leaving` answers its outcome.
+// the new file's stamp and content hash, {"stamp": …, "hash": …}; without it, null. A save with
+// `leaving` answers its outcome.
 Outcome run_save_project(const Args& args) {
   const auto expected = args.optional_string("expectedStamp");
   if (args.optional_boolean("leaving").value_or(false)) {
     // The document is read once: a copy may need it after the save.
     const std::string path = args.string("path");
     const std::string data = args.string("data");
+    // The file the page knew has gone from its name (renamed, moved, deleted): a file written
+    // there now would stand beside the renamed one unannounced, and nobody sees the answer. The
+    // typing stays as the page's draft, for the file under its new name when it is in the
+    // same folder, and the next start offers it.
+    std::error_code missing;
+    if (expected && !expected->empty() && !std::filesystem::exists(std::filesystem::symlink_status(path, missing))) {
+      const auto renamed = renamed_project_file(path, *expected);
+      // The author's own file under its new name: the page may open it to take the typing back.
+      if (renamed) remember_used_path(*renamed, FileRole::Project);
+      return leaving_save_outcome(args, path, data, *expected,
+                                  std::unexpected("The project file is no longer at " + path + ": the typing is kept as a draft."),
+                                  renamed ? std::optional(renamed->string()) : std::nullopt);
+    }
     auto stamp = save_project(path, data, args.boolean("force"), expected.value_or(""));
     if (stamp) keep_recent_projects(args);
     return leaving_save_outcome(args, path, data, expected.value_or(""), stamp);
   }
-  auto stamp = save_project(args.string("path"), args.string("data"), args.boolean("force"), expected.value_or(""));
+  std::string hash;
+  auto stamp = save_project(args.string("path"), args.string("data"), args.boolean("force"), expected.value_or(""),
+                            expected ? &hash : nullptr);
   if (!stamp) return std::unexpected(std::move(stamp.error()));
   keep_recent_projects(args);
   if (!expected) return json_null();
-  return Json{{"stamp", *stamp}}.dump();
+  return Json{{"stamp", *stamp}, {"hash", hash}}.dump();
 }
 
-// The typing of a page since its last save (see commands/draft_store.h).
+// The typing of a page since its last save (see commands/draft_store.h), dated by `typedAt`
+// (ms) when the page says when it was typed: typing a page kept in its own storage reaches the
+// back end only at a later start.
 Outcome run_keep_draft(const Args& args) {
   const double revision = args.optional_number("revision").value_or(0);
+  const std::uint64_t now = now_ms();
+  const double typed_at = args.optional_number("typedAt").value_or(-1);
+  const std::uint64_t dated = typed_at >= 0 && typed_at < static_cast<double>(now) ? static_cast<std::uint64_t>(typed_at) : now;
   const DraftNote note{args.string("page"),
                        args.optional_string("path"),
                        args.string("title"),
                        args.optional_string("baseStamp").value_or(""),
+                       args.optional_string("baseHash").value_or(""),
                        revision >= 0 && revision < 9e15 ? static_cast<std::uint64_t>(revision) : 0,
                        args.optional_boolean("changes").value_or(false),
                        args.optional_string("marker").value_or("")};
-  return from(keep_draft(app_data_dir(), note, args.string("data"), now_ms(), args.optional_string("pictures").value_or("")));
+  return from(keep_draft(app_data_dir(), note, args.string("data"), dated, args.optional_string("pictures").value_or("")));
 }
 
 Outcome run_discard_draft(const Args& args) { return from(discard_draft(app_data_dir(), args.string("page"))); }
@@ -325,7 +349,8 @@ Outcome run_keep_unsaved_copy(const Args& args) {
   return json_string(*copy);
 }
 
-// With `withStamp` true the answer is {"document": …, "stamp": …}; otherwise the document text.
+// With `withStamp` true the answer is {"document": …, "stamp": …, "hash": …} (the hash of the
+// file's content the document was read from); otherwise the document text.
 // With `skipDamaged` true (and `withStamp`, as the page opens a file) a damaged chapter or
 // picture is left out and named in the document, for a copy the page opens; without it the load
 // fails and names it. The answer holds its share of the budget of large answers until the
@@ -334,11 +359,11 @@ Outcome run_load_project(const Args& args) {
   const bool with_stamp = args.optional_boolean("withStamp").value_or(false);
   const auto damaged = with_stamp && args.optional_boolean("skipDamaged").value_or(false) ? DamagedEntries::PassOver
                                                                                         : DamagedEntries::Refuse;
-  auto loaded = load_project_stamped(args.string("path"), damaged);
+  auto loaded = load_project_stamped(args.string("path"), damaged, with_stamp ? ContentHash::Yes : ContentHash::No);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   args.hold_answer(std::move(loaded->hold));
   if (!with_stamp) return json_string(loaded->document);
-  return Json{{"document", std::move(loaded->document)}, {"stamp", std::move(loaded->stamp)}}.dump(
+  return Json{{"document", std::move(loaded->document)}, {"stamp", std::move(loaded->stamp)}, {"hash", std::move(loaded->hash)}}.dump(
       -1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -469,11 +494,13 @@ constexpr ArgSpec kKeepDraftArgs[] = {{"page", ArgType::String},
                                       {"path", ArgType::ScopedPath, Need::Optional},
                                       {"title", ArgType::String},
                                       {"baseStamp", ArgType::String, Need::Optional},
+                                      {"baseHash", ArgType::String, Need::Optional},
                                       {"revision", ArgType::Number, Need::Optional},
                                       {"data", ArgType::String},
                                       {"changes", ArgType::Boolean, Need::Optional},
                                       {"marker", ArgType::String, Need::Optional},
-                                      {"pictures", ArgType::String, Need::Optional}};
+                                      {"pictures", ArgType::String, Need::Optional},
+                                      {"typedAt", ArgType::Number, Need::Optional}};
 constexpr ArgSpec kDraftPageArgs[] = {{"page", ArgType::String}};
 constexpr ArgSpec kKeepCopyArgs[] = {{"path", ArgType::ScopedPath}, {"data", ArgType::String}};
 constexpr ArgSpec kLoadProjectArgs[] = {{"path", ArgType::ScopedPath},

@@ -274,6 +274,12 @@ void remove_leftover_temporaries(const std::filesystem::path& temp) {
   }
 }
 
+bool is_temporary_of(const std::filesystem::path& path, const std::filesystem::path& temp) {
+  if (path.parent_path() != temp.parent_path()) return false;
+  const std::string temp_name = temp.filename().string();
+  return path.filename() == temp.filename() || is_fresh_name_of(path.filename().string(), temp_name);
+}
+
 std::expected<void, ReplaceError> replace_file_locked(const std::filesystem::path& target,
                                                       const std::filesystem::path& temp, std::string_view bytes) {
   auto lock = lock_for_writing(target);

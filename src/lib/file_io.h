@@ -59,6 +59,10 @@ void remove_leftover(const std::filesystem::path& path);
 // itself and the fresh names made from it. Only under the lock that all those writers take.
 void remove_leftover_temporaries(const std::filesystem::path& temp);
 
+// Whether `path` is `temp` or a fresh name made from it in its folder: a file that a write of
+// replace_file through `temp` may have created.
+bool is_temporary_of(const std::filesystem::path& path, const std::filesystem::path& temp);
+
 // Excludes other writers of one file or folder, in this process and in others, while it
 // lives. Released (and its lock file removed) on destruction.
 class FileLock {

@@ -299,8 +299,9 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   line(out, digital ? "#set page(numbering: \"1\")" : "#set page(numbering: \"i\")");
   line(out);
 
+  const ChapterNumber theme_numbers = theme.chapter_number_show ? ChapterNumber::Shown : ChapterNumber::Hidden;
   const BookContext context{request.metadata, theme.drop_cap_size ? DropCaps::On : DropCaps::Off, request.chapters,
-                            target, book.images, image_helpers, book.warnings, request.conversions};
+                            target, book.images, image_helpers, book.warnings, request.conversions, theme_numbers};
   const auto section = [&](const PdfChapter& chapter, ChapterNumber display, std::uint32_t number) {
     const std::size_t begin = out.size();
     generate_book_content_markup(out, chapter, display, number, context);
@@ -358,13 +359,17 @@ GeneratedBook generate_book_markup(const BookMarkupRequest& request, const Image
   for (const PdfChapter& chapter : request.chapters) {
     if (chapter.type != "body") continue;
     ++count;
-    const bool shown = theme.chapter_number_show && (!chapter.settings || chapter.settings->show_chapter_number);
-    section(chapter, shown ? ChapterNumber::Shown : ChapterNumber::Hidden, count);
+    section(chapter, chapter_number_display(chapter, theme_numbers), count);
   }
   // 10. Back matter.
   for (const PdfChapter& chapter : request.chapters)
     if (chapter.type == "back") section(chapter, ChapterNumber::Hidden, 0);
   return book;
+}
+
+ChapterNumber chapter_number_display(const PdfChapter& chapter, ChapterNumber theme_numbers) {
+  const bool shown = theme_numbers == ChapterNumber::Shown && (!chapter.settings || chapter.settings->show_chapter_number);
+  return shown ? ChapterNumber::Shown : ChapterNumber::Hidden;
 }
 
 std::string document_title(const PdfMetadata& metadata) {

@@ -92,7 +92,11 @@ struct BookContext {
   const ImageHelpers& image_helpers;
   std::vector<std::string>& warnings;  // of the export: pictures that were left out
   ConversionCache* conversions = nullptr;
+  ChapterNumber theme_numbers = ChapterNumber::Shown;  // the theme prints the chapters' numbers
 };
+
+// Whether a body chapter prints its number: the theme's choice, then the chapter's own.
+ChapterNumber chapter_number_display(const PdfChapter& chapter, ChapterNumber theme_numbers);
 
 // The label of the invisible mark at the start of every body chapter; the contents page reads
 // the chapters' page numbers from these marks.

@@ -91,14 +91,19 @@ void contents_page(std::string& out, const BookContext& book) {
   for (const PdfChapter& chapter : book.chapters) {
     if (chapter.type != "body") continue;
     const std::string n = std::to_string(++k);
-    // An untitled chapter is its number alone, without a dash before nothing; so is one whose
-    // title only repeats its number.
-    const std::string title = trim_white_space(chapter.title).empty() || title_repeats_label(chapter.title, k)
-                                  ? std::string()
-                                  : "  \u2014  " + escape_markup_content(chapter.title);
+    // A row names its chapter as the chapter's heading does. An untitled chapter is its number
+    // alone, without a dash before nothing; so is one whose title only repeats its number. A
+    // chapter that prints no number is its title alone ("Part I", "Chapter One" in a book in
+    // parts, whose parts are counted too).
+    const bool untitled = trim_white_space(chapter.title).empty();
+    const std::string entry =
+        untitled ? "Chapter " + n
+        : chapter_number_display(chapter, book.theme_numbers) == ChapterNumber::Hidden ? escape_markup_content(chapter.title)
+        : title_repeats_label(chapter.title, k) ? "Chapter " + n
+                                                 : "Chapter " + n + "  \u2014  " + escape_markup_content(chapter.title);
     // A title that wraps hangs under its row, so its second line is not read as an entry.
-    line(out, "#box(width: 100%)[#set par(hanging-indent: 2em);#text(size: 11pt)[Chapter " + n + title +
-                  "#h(1fr)#chapter-page(" + n + ")]]\\");
+    line(out, "#box(width: 100%)[#set par(hanging-indent: 2em);#text(size: 11pt)[" + entry + "#h(1fr)#chapter-page(" + n +
+                  ")]]\\");
   }
   // The back matter the book prints follows, after a little space, each by its own title.
   std::uint32_t j = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <thread>
@@ -151,6 +152,52 @@ TEST_F(Drafts, ALeavingSaveTakesOverThePagesDraft) {
   EXPECT_EQ(run("read_draft", {{"page", "p1"}}).get<std::string>(), doc("<p>LAST WORDS</p>"));
 }
 
+// The file renamed (or deleted) under the typing of a page that then goes: nothing is written at
+// the old name beside it; the typing stays as the page's draft, for the file under its new name.
+TEST_F(Drafts, ALeavingSaveOfAFileGoneFromItsNameKeepsTheTyping) {
+  const fs::path project = dir_ / "Docs/Salt.bookproject";
+  const fs::path renamed = dir_ / "Docs/Salt, second draft.bookproject";
+  const auto leave = [&](const std::string& expected) {
+    return invoke_command("save_project", Json{{"path", project.string()}, {"data", doc("<p>typed</p>")}, {"force", false},
+                                               {"expectedStamp", expected}, {"leaving", true}, {"leaveId", "p1"},
+                                               {"draftPage", "p1"}, {"title", "Salt"}}
+                                              .dump());
+  };
+  for (const bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "deleted" : "renamed");
+    const auto stamp = save_project(project.string(), doc("<p>saved</p>"), false, "none-yet");
+    ASSERT_TRUE(stamp);
+    if (deleted) fs::remove(project);
+    else fs::rename(project, renamed);
+    EXPECT_FALSE(leave(*stamp).ok);
+    EXPECT_FALSE(fs::exists(project)) << "no file at the old name";
+    const Json listed = run("list_drafts", Json::object());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["path"], (deleted ? project : renamed).string());
+    if (!deleted) {
+      EXPECT_EQ(listed[0]["fileStamp"], *stamp) << "made on the file as it is, under its new name";
+    }
+    EXPECT_EQ(run("read_draft", {{"page", "p1"}}).get<std::string>(), doc("<p>typed</p>"));
+    run("discard_draft", {{"page", "p1"}});
+    fs::remove(data_dir() / "drafts/p1.discarded");
+  }
+}
+
+// Typing a page kept in its own storage is handed over at a later start: dated by when it was
+// typed, not by when it arrived.
+TEST_F(Drafts, ADraftIsDatedByWhenItWasTyped) {
+  const std::uint64_t typed = 1'700'000'000'000;
+  run("keep_draft", {{"page", "p1"}, {"title", "Salt"}, {"typedAt", typed}, {"data", doc("<p>typed</p>")}});
+  // A time to come is none: the keep is dated now.
+  run("keep_draft", {{"page", "p2"}, {"title", "Salt"}, {"typedAt", 9e15}, {"data", doc("<p>typed</p>")}});
+  const Json listed = run("list_drafts", Json::object());
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[1]["page"], "p1");
+  EXPECT_EQ(listed[1]["savedAt"], typed);
+  EXPECT_GT(listed[0]["savedAt"].get<std::uint64_t>(), typed);
+  EXPECT_LT(listed[0]["savedAt"].get<std::uint64_t>(), 9e15);
+}
+
 // A draft of changes holds what changed since the file was saved and no picture the file holds;
 // read back, it is the whole document: the file's chapters where it has none, every picture in
 // its place, the cover from the file.
@@ -243,13 +290,15 @@ class DraftsOfChanges : public Drafts {
   }
   const std::string marker_ = "&folivra-draft-picture:pg1/";
   const std::string picture_ = png(3);
-  const std::vector<std::pair<std::string, std::string>> saved_{
+  std::vector<std::pair<std::string, std::string>> saved_{
       {"c1", "<p>one</p>"}, {"c2", "<p>two</p><img src=\"" + picture_ + "\">"}, {"c3", "<p>three</p>"}};
   const fs::path project_ = dir_ / "Docs/Salt.bookproject";
 
   // Saves the book, opens it as the page does and keeps a draft that typed in c1 and retitled c2.
-  std::string keep_typing() {
-    EXPECT_TRUE(save_project(project_.string(), book(saved_).dump(), true));
+  std::string keep_typing(const std::string& page = "pg1", bool save = true) {
+    if (save) {
+      EXPECT_TRUE(save_project(project_.string(), book(saved_).dump(), true));
+    }
     const Json loaded = run("load_project", {{"path", project_.string()}, {"withStamp", true}});
     const Json document = Json::parse(loaded["document"].get<std::string>());
     const std::string name = document["pictures"]["urls"].begin().key();
@@ -257,11 +306,20 @@ class DraftsOfChanges : public Drafts {
     changes["chapters"][1]["title"] = "Two, retitled";
     changes["chapterOrder"] = {"c1", "c2", "c3"};
     const CommandAnswer kept = invoke_command(
-        "keep_draft", Json{{"page", "pg1"}, {"path", project_.string()}, {"title", "Salt"}, {"baseStamp", loaded["stamp"]},
-                           {"revision", 1}, {"changes", true}, {"marker", marker_}, {"data", changes.dump()}}
+        "keep_draft", Json{{"page", page}, {"path", project_.string()}, {"title", "Salt"}, {"baseStamp", loaded["stamp"]},
+                           {"baseHash", loaded["hash"]}, {"revision", 1}, {"changes", true}, {"marker", marker_},
+                           {"data", changes.dump()}}
                           .dump());
     EXPECT_TRUE(kept.ok) << kept.body;
     return loaded["stamp"];
+  }
+  // The kept versions of files in the store.
+  std::vector<fs::path> versions() const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(data_dir() / "drafts")) {
+      if (entry.path().extension() == ".version") found.push_back(entry.path());
+    }
+    return found;
   }
   const std::vector<std::pair<std::string, std::string>> typed_{
       {"c1", "<p>one TYPED</p>"}, {"c2", "<p>two</p><img src=\"" + picture_ + "\">"}, {"c3", "<p>three</p>"}};
@@ -314,7 +372,7 @@ TEST_F(DraftsOfChanges, NamesWhatItCannotGiveBack) {
   keep_typing();
   const auto drop_kept_version = [&] {
     for (const auto& entry : fs::directory_iterator(data_dir() / "drafts")) {
-      if (entry.path().filename().string().find(".base-") != std::string::npos) fs::remove(entry.path());
+      if (entry.path().extension() == ".version") fs::remove(entry.path());
     }
   };
   // The file as it was: it serves, unless it is damaged.
@@ -327,9 +385,10 @@ TEST_F(DraftsOfChanges, NamesWhatItCannotGiveBack) {
   }
   test::write_file(project_, bytes);
   fs::last_write_time(project_, times);  // damage that leaves the file's stamp as it was
+  // Its content is no longer the version the page opened: nothing of it serves.
   Json whole = Json::parse(run("read_draft", {{"page", "pg1"}}).get<std::string>());
-  ASSERT_EQ(whole["damagedEntries"].size(), 1u) << whole.dump();
-  EXPECT_EQ(whole["damagedEntries"][0]["name"], "the chapter \u201cTitle c3\u201d");
+  ASSERT_EQ(whole["damagedEntries"].size(), 2u) << whole.dump();
+  EXPECT_EQ(whole["damagedEntries"][1]["name"], "the chapter after \u201cTwo, retitled\u201d (number 3 of 3 in the book)");
   EXPECT_EQ(whole["chapters"].size(), 2u);
 
   // Saved again elsewhere: nothing of the file serves.
@@ -343,6 +402,120 @@ TEST_F(DraftsOfChanges, NamesWhatItCannotGiveBack) {
   const CommandAnswer over = invoke_command("save_project", Json{{"path", project_.string()}, {"data", whole.dump()}, {"force", true}}.dump());
   EXPECT_FALSE(over.ok);
   EXPECT_EQ(over.body, kDamagedCopyNotOverFile);
+}
+
+// Pages that typed in one book share one copy of its version; the copy goes with the last of
+// their drafts, and a save of the book gives the next drafts a copy of the new version.
+TEST_F(DraftsOfChanges, PagesOnOneVersionShareOneCopy) {
+  keep_typing("pg0");
+  for (int i = 1; i < 30; ++i) keep_typing("pg" + std::to_string(i), false);
+  EXPECT_EQ(versions().size(), 1u);
+  for (int i = 0; i < 29; ++i) run("discard_draft", {{"page", "pg" + std::to_string(i)}});
+  EXPECT_EQ(versions().size(), 1u) << "the last draft on it still relies on it";
+  EXPECT_EQ(contents(Json::parse(run("read_draft", {{"page", "pg29"}}).get<std::string>())), typed_);
+  keep_typing("pg29");  // the book saved again, the page's typing now on that version
+  EXPECT_EQ(versions().size(), 1u) << "the earlier version went with its last draft";
+  run("discard_draft", {{"page", "pg29"}});
+  EXPECT_TRUE(versions().empty());
+}
+
+// A kept copy that was emptied, cut or damaged is no version of the file: the draft gives back
+// its own chapters and names the others, before it is opened and in its document.
+TEST_F(DraftsOfChanges, ADamagedCopyGivesTheTypedChaptersAndNamesTheOthers) {
+  const std::vector<std::pair<std::string, std::function<void(std::string&)>>> damage{
+      {"emptied", [](std::string& b) { b.clear(); }},
+      {"cut", [](std::string& b) { b.resize(b.size() / 2); }},
+      {"a byte flipped", [](std::string& b) { b[b.size() / 3] = static_cast<char>(b[b.size() / 3] ^ 0x20); }},
+  };
+  for (const auto& [what, change] : damage) {
+    SCOPED_TRACE(what);
+    fs::remove_all(data_dir() / "drafts");
+    keep_typing();
+    ASSERT_EQ(versions().size(), 1u);
+    std::string bytes = test::read_file(versions()[0]);
+    change(bytes);
+    test::write_file(versions()[0], bytes);
+    // The file itself still is the version: it serves instead.
+    EXPECT_EQ(contents(Json::parse(run("read_draft", {{"page", "pg1"}}).get<std::string>())), typed_);
+    EXPECT_EQ(run("list_drafts", Json::object())[0]["lacks"], Json::array());
+
+    ASSERT_TRUE(save_project(project_.string(), book({{"c3", "<p>three, elsewhere</p>"}}).dump(), true));
+    const Json lacks{"a picture in the chapter “Two, retitled”", "the chapter after “Two, retitled” (number 3 of 3 in the book)"};
+    EXPECT_EQ(run("list_drafts", Json::object())[0]["lacks"], lacks);
+    const Json whole = Json::parse(run("read_draft", {{"page", "pg1"}}).get<std::string>());
+    EXPECT_EQ(contents(whole), (std::vector<std::pair<std::string, std::string>>{{"c1", "<p>one TYPED</p>"}, {"c2", "<p>two</p><img src=\"\">"}}));
+    EXPECT_EQ(whole["chapterOrder"], (Json{"c1", "c2", "c3"}));
+    ASSERT_EQ(whole["damagedEntries"].size(), 2u);
+    EXPECT_EQ(whole["damagedEntries"][1]["cause"], kDraftBaseDamaged);
+  }
+}
+
+// A file rewritten in place under its old stamp (same size, its time set back) before the first
+// keep is not the version the page opened: the draft of changes is refused, and the page sends
+// its whole document.
+TEST_F(DraftsOfChanges, AFileRewrittenUnderItsOldStampIsNoBase) {
+  ASSERT_TRUE(save_project(project_.string(), book(saved_).dump(), true));
+  const Json loaded = run("load_project", {{"path", project_.string()}, {"withStamp", true}});
+  // Another writer's book whose file has the same size, put in place over the same inode.
+  std::string other;
+  for (char c = 'a'; c <= 'z' && other.empty(); ++c) {
+    const fs::path probe = dir_ / "probe.bookproject";
+    ASSERT_TRUE(save_project(probe.string(), book({saved_[0], saved_[1], {"c3", std::string("<p>thre") + c + "</p>"}}).dump(), true));
+    if (const std::string bytes = test::read_file(probe); bytes.size() == fs::file_size(project_)) other = bytes;
+  }
+  ASSERT_FALSE(other.empty());
+  const auto times = fs::last_write_time(project_);
+  {
+    std::fstream in_place(project_, std::ios::in | std::ios::out | std::ios::binary);
+    in_place.write(other.data(), static_cast<std::streamsize>(other.size()));
+  }
+  fs::last_write_time(project_, times);
+  ASSERT_EQ(project_file_stamp(project_), loaded["stamp"].get<std::string>());
+
+  const Json changes{{"chapterOrder", {"c1", "c2", "c3"}}, {"chapters", {{{"id", "c1"}, {"content", "<p>one TYPED</p>"}}}}};
+  const CommandAnswer kept = invoke_command(
+      "keep_draft", Json{{"page", "pg1"}, {"path", project_.string()}, {"title", "Salt"}, {"baseStamp", loaded["stamp"]},
+                         {"baseHash", loaded["hash"]}, {"changes", true}, {"marker", marker_}, {"data", changes.dump()}}
+                        .dump());
+  EXPECT_EQ(kept.body, kDraftBaseChanged);
+  EXPECT_TRUE(fs::is_empty(data_dir() / "drafts"));
+}
+
+// Past its bound the store lets go of the copies of other drafts, the oldest first; a draft whose
+// copy went reads back from its file while that is the version, and says so when it is not.
+TEST_F(DraftsOfChanges, ThePastTheBoundCopiesGoOldestFirst) {
+  // A chapter that keeps the book's file far larger than a draft of changes.
+  std::string long_text;
+  for (std::uint32_t i = 0; long_text.size() < (256u << 10); ++i) long_text += std::to_string(i * 2654435761u) + " ";
+  saved_[2].second = "<p>" + long_text + "</p>";
+  const auto store_size = [&] {
+    std::uint64_t total = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(data_dir() / "drafts")) {
+      if (entry.is_regular_file()) total += entry.file_size();
+    }
+    return total;
+  };
+  keep_typing("old");
+  const std::uint64_t one = fs::file_size(versions()[0]);
+  set_draft_store_bound_for_testing(store_size() + one / 2);
+  saved_[2].second += "<p>saved again</p>";
+  keep_typing("new");  // on the book saved again: the old copy had to go
+  set_draft_store_bound_for_testing(0);
+  ASSERT_EQ(versions().size(), 1u);
+  const Json listed = run("list_drafts", Json::object());
+  for (const Json& d : listed) EXPECT_EQ(d["lacks"].empty(), d["page"] == "new") << d.dump();
+  const Json whole = Json::parse(run("read_draft", {{"page", "old"}}).get<std::string>());
+  EXPECT_EQ(whole["chapters"][0]["content"], "<p>one TYPED</p>");
+  ASSERT_EQ(whole["damagedEntries"].size(), 2u) << whole.dump();
+  EXPECT_EQ(whole["damagedEntries"][1]["cause"], kDraftBaseLetGo);
+
+  // A keep that would not fit even without every copy is refused, and nothing goes for it.
+  set_draft_store_bound_for_testing(store_size() + 1024);
+  const CommandAnswer full = invoke_command("keep_draft", Json{{"page", "p3"}, {"title", ""}, {"data", doc(long_text + long_text)}}.dump());
+  set_draft_store_bound_for_testing(0);
+  EXPECT_EQ(full.body, "Could not keep the typing: the drafts store is full (it keeps at most 2 GiB)");
+  EXPECT_FALSE(fs::exists(data_dir() / "drafts/p3.draft"));
+  EXPECT_EQ(versions().size(), 1u);
 }
 
 // A draft of changes is taken only with the version of the file it was made on, and nothing a

@@ -283,6 +283,27 @@ TEST(PrintBookMarkup, ATitleThatRepeatsTheLabelIsPrintedOnce) {
   EXPECT_TRUE(has_line(markup, "#box(width: 100%)[#set par(hanging-indent: 2em);#text(size: 11pt)[Chapter 4#h(1fr)#chapter-page(4)]]\\"));
 }
 
+// A chapter that prints no number is listed in the contents by its title alone, as its heading
+// names it: the parts and chapters of a book in parts, whose parts are counted among the
+// chapters, and every chapter of a theme that prints no numbers.
+TEST(PrintBookMarkup, AChapterThatPrintsNoNumberIsListedByItsTitle) {
+  const auto row = [](std::string_view entry, int k) {
+    return "#box(width: 100%)[#set par(hanging-indent: 2em);#text(size: 11pt)[" + std::string(entry) + "#h(1fr)#chapter-page(" +
+           std::to_string(k) + ")]]\\";
+  };
+  const std::string_view chapters = R"([{"title": "Contents", "type": "front", "templateId": "toc"},
+    {"title": "Part I", "type": "body", "settings": {"showChapterNumber": false}},
+    {"title": "Chapter One", "type": "body", "settings": {"showChapterNumber": false}},
+    {"title": "Low Water", "type": "body"}])";
+  const std::string in_parts = generate(read_book(chapters, "{}", "{}", "6x9")).markup;
+  EXPECT_TRUE(has_line(in_parts, row("Part I", 1)));
+  EXPECT_TRUE(has_line(in_parts, row("Chapter One", 2)));
+  EXPECT_TRUE(has_line(in_parts, row("Chapter 3  \u2014  Low Water", 3)));
+  const std::string unnumbered = generate(read_book(chapters, "{}", R"({"chapterNumberShow": false})", "6x9")).markup;
+  EXPECT_TRUE(has_line(unnumbered, row("Low Water", 3)));
+  EXPECT_TRUE(has_line(unnumbered, "#chapter-heading(number: none, title: \"Low Water\")"));
+}
+
 TEST(PrintBookMarkup, TemplatePages) {
   Book book = read_book(R"([{"title": "Fish_and #Chips", "type": "body"}, {"title": "c", "type": "front",
     "templateId": "copyright"}, {"title": "t", "type": "front", "templateId": "TOC"},

@@ -301,14 +301,15 @@ TEST_F(ProjectCommands, WhatAKilledRestoreLeftGoesAtTheNextLoadOrSave) {
     }
     return names;
   };
-  // A real process restores the snapshot and is killed once its temporary file holds all of it.
-  const auto killed_restore = [&] {
+  // A real process restores the snapshot and is killed once its temporary file holds all of it,
+  // or, `unnoted`, once it has made the file and begins to note it.
+  const auto killed_restore = [&](bool unnoted = false) {
     const pid_t child = ::fork();
     if (child == 0) {
       set_replace_interruption_for_testing([&](ReplaceCheckpoint c) {
-        if (c != ReplaceCheckpoint::SyncData) return false;
+        if (c != (unnoted ? ReplaceCheckpoint::CreateTemp : ReplaceCheckpoint::SyncData)) return false;
         for (const std::string& name : temporaries()) {
-          if (fs::file_size(books / name) == snapshot.size()) ::kill(::getpid(), SIGKILL);
+          if (fs::file_size(books / name) == (unnoted ? 0 : snapshot.size())) ::kill(::getpid(), SIGKILL);
         }
         return false;
       });
@@ -328,6 +329,13 @@ TEST_F(ProjectCommands, WhatAKilledRestoreLeftGoesAtTheNextLoadOrSave) {
   ASSERT_TRUE(killed_restore());
   ASSERT_TRUE(save_project(project.string(), document("Three"), false).has_value());
   EXPECT_TRUE(temporaries().empty()) << "the save removed it";
+
+  // Killed after making its temporary file, before noting it: the empty file goes too.
+  ASSERT_TRUE(killed_restore(true));
+  ASSERT_EQ(temporaries(), std::vector<std::string>{"Book.tmp"});
+  EXPECT_EQ(fs::file_size(books / "Book.tmp"), 0u);
+  ASSERT_TRUE(load_project(project.string()).has_value());
+  EXPECT_TRUE(temporaries().empty()) << "the load removed it";
 
   // The author's own file of that name: the restore wrote through a name of its own.
   test::write_file(books / "Book.tmp", "the author's");

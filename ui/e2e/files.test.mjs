@@ -158,18 +158,30 @@ test('opening with Ctrl+O through the chooser', async () => {
   await page.getByTestId('editor-screen').waitFor()
   assert.deepEqual(await sidebarTitles(), ['The Harbour', 'Chapter 2'])
 
-  // A path typed into the field opens as well; a file that is no project shows a toast.
-  fs.writeFileSync(path.join(home, 'Documents', 'broken.bookproject'), 'not a zip')
+  // A path typed into the field opens as well; a file that is no project shows a toast that
+  // names it: half a project, an empty file, a PDF renamed.
+  const project = fs.readFileSync(projectPath())
+  const broken = {
+    'half.bookproject': project.subarray(0, project.length >> 1),
+    'empty.bookproject': Buffer.alloc(0),
+    'renamed.bookproject': Buffer.from('%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n'),
+  }
   await page.getByRole('button', { name: 'FOLIVRA' }).click()
   await page.getByTestId('welcome-screen').waitFor()
-  await page.keyboard.press('Control+o')
-  await chooser().waitFor()
-  // Enter acts once the chooser holds its folder's listing; on a busy machine that takes a moment.
-  await until(async () => (await page.getByTestId('chooser-folder').innerText()) !== '', { what: 'chooser listing' })
-  await page.getByTestId('chooser-path').fill('~/Documents/broken.bookproject')
-  await page.keyboard.press('Enter')
-  await page.getByTestId('toast').filter({ hasText: 'Could not open project. The file may be corrupted or incompatible.' }).waitFor()
-  assert.equal(await page.getByTestId('welcome-screen').count(), 1)
+  for (const [name, bytes] of Object.entries(broken)) {
+    fs.writeFileSync(path.join(home, 'Documents', name), bytes)
+    await page.keyboard.press('Control+o')
+    await chooser().waitFor()
+    // Enter acts once the chooser holds its folder's listing; on a busy machine that takes a moment.
+    await until(async () => (await page.getByTestId('chooser-folder').innerText()) !== '', { what: 'chooser listing' })
+    await page.getByTestId('chooser-path').fill(`~/Documents/${name}`)
+    await page.keyboard.press('Enter')
+    await page
+      .getByTestId('toast')
+      .filter({ hasText: `Could not open project. The file “${name}” may be corrupted or incompatible.` })
+      .waitFor()
+    assert.equal(await page.getByTestId('welcome-screen').count(), 1)
+  }
 })
 
 test('a question of the shell is asked in the page', async () => {

@@ -119,6 +119,11 @@ test('a novella with an interlude between its parts gives its title page, copyri
   const opened = pages.flatMap((lines) => NOVELLA.body.filter((t) => lines.slice(0, 3).some((l) => squeezed(l) === squeezed(t))))
   assert.deepEqual(opened, NOVELLA.body)
   assert.deepEqual(pages.flat().filter((l) => /^CHAPTER\d+$/.test(squeezed(l))), [])
+  // The contents page lists them by their headings too, without numbers the book does not print.
+  const contents = pages.find((lines) => lines.some((l) => squeezed(l) === 'CONTENTS'))
+  assert.ok(contents, 'the contents page')
+  assertInOrder(contents.join('\n'), [...NOVELLA.body, 'Epilogue'], 'the contents page')
+  assert.deepEqual(contents.filter((l) => /^Chapter \d+\b/.test(l)), [])
 
   // The exports changed nothing of the project.
   assert.equal(await page.getByTestId('save-status').innerText(), 'Saved')

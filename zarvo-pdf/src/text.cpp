@@ -9,9 +9,13 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "cff_charset.h"
+#include "copied_text.h"
+#include "pdf_writer.h"
 #include "zarvo/utils/immortal.h"
 #include "font.h"
 #include "page.h"
@@ -199,35 +203,65 @@ void forget_written_runs() {
 
 namespace {
 
-// The run as one TJ array: strings of two-byte codes, broken by an adjustment wherever the
-// run's advances or offsets depart from the font's.
-// Returns where the array starts in the content.
-std::size_t write_tj(PdfPageContext& page, const TextItem& text, const CffCharset* charset) {
-  const std::size_t at = page.content.begin_operand();
+// The run as TJ arrays: strings of two-byte codes, broken by an adjustment wherever the run's
+// advances or offsets depart from the font's, and each stretch in `copied` (in glyph order) in
+// a TJ of its own inside marked content that holds its text.
+// Returns whether each glyph takes up the run's text where the one before it left off, none of
+// them the missing glyph: then the glyphs read as the text.
+// (Without stretches, as nearly every run is first written, the loop has nothing of them.)
+template <bool kStretches>
+bool write_glyphs(PdfPageContext& page, const TextItem& text, const CffCharset* charset,
+                  std::span<const CopiedText> copied) {
   std::string& out = page.content.buffer();
-  out += '[';
   AdvanceTable& advances = advance_table(text.font);
   advances.hold(text.font);
   // At most, per glyph: a closed string, an adjustment, a new string and an escaped code.
   constexpr std::size_t kPerGlyph = 6 + kMaxF32Chars;
+  constexpr std::string_view kCloseArray = "] TJ\n", kEndStretch = "EMC\n";
+  std::size_t room = kPerGlyph * text.glyphs.size() + 8;
+  thread_local std::vector<std::string> opens;  // what begins each stretch
+  if (opens.size() < copied.size()) opens.resize(copied.size());
+  const std::string_view all = text.text.view();
+  for (std::size_t s = 0; s < copied.size(); ++s) {
+    std::string& open = opens[s];
+    open.assign("/Span << /ActualText ");
+    const std::size_t from = std::min<std::size_t>(copied[s].text_start, all.size());
+    write_text_string(open, all.substr(from, std::clamp<std::size_t>(copied[s].text_end, from, all.size()) - from));
+    open += " >> BDC\n";
+    room += open.size() + 2 * kCloseArray.size() + kEndStretch.size();
+  }
+  std::uint32_t miss = 0;  // not 0: a glyph that does not take up the text where the one before left off
   const std::size_t start = out.size();
-  out.resize_and_overwrite(start + kPerGlyph * text.glyphs.size() + 8, [&](char* base, std::size_t) {
+  out.resize_and_overwrite(start + room, [&](char* base, std::size_t) {
     char* w = base + start;
+    const auto put = [&](std::string_view s) { w = std::copy(s.begin(), s.end(), w); };
     double adjust = 0;  // in em
-    bool first = true;
-    bool open = false;  // a string is being written
-    for (const Glyph& g : text.glyphs) {
-      page.prefetch_step();
-      adjust += g.x_offset.v.get();
-      if (adjust != 0) {
+    bool array = false;    // a TJ array is open
+    bool written = false;  // one was
+    bool first = true;     // no element in the open array yet
+    bool open = false;     // a string is being written
+    const auto close_array = [&] {
+      if (!array) return;
+      if (open) *w++ = ')';
+      open = false;
+      put(kCloseArray);
+      array = false;
+    };
+    // Writes an adjustment of `move` em (none for 0), then the glyph's code.
+    const auto show = [&](double move, std::uint16_t id) {
+      if (!array) {
+        *w++ = '[';
+        array = written = true;
+        first = true;
+      }
+      if (move != 0) {
         if (open) {
           *w++ = ')';
           open = false;
         }
         if (!first) *w++ = ' ';
         first = false;
-        w = write_f32(w, static_cast<float>(adjust) * -1000.0f);
-        adjust = 0;
+        w = write_f32(w, static_cast<float>(move) * -1000.0f);
       }
       if (!open) {
         if (!first) *w++ = ' ';
@@ -235,17 +269,64 @@ std::size_t write_tj(PdfPageContext& page, const TextItem& text, const CffCharse
         *w++ = '(';
         open = true;
       }
-      const std::uint16_t code = charset ? charset->cid(g.id) : g.id;
+      const std::uint16_t code = charset ? charset->cid(id) : id;
       w = put_code_byte(w, static_cast<char>(code >> 8));
       w = put_code_byte(w, static_cast<char>(code & 0xFF));
+    };
+    std::size_t next = 0;  // the stretch that begins or ends next
+    bool inside = false;
+    std::uint32_t at = 0;  // where the text goes on
+    std::uint32_t k = 0;
+    for (const Glyph& g : text.glyphs) {
+      page.prefetch_step();
+      if (kStretches && next < copied.size()) {
+        if (inside && k == copied[next].end) {
+          close_array();
+          put(kEndStretch);
+          inside = false;
+          ++next;
+        }
+        if (!inside && next < copied.size() && k == copied[next].begin) {
+          close_array();
+          put(opens[next]);
+          inside = true;
+        }
+      }
+      if (kStretches) ++k;
+      // (Left to right only, without branches: this runs for every glyph of a book. A run that
+      // misses is looked at again, right to left as well.)
+      const std::uint32_t from = g.range_start, to = g.range_end;
+      miss |= static_cast<std::uint32_t>(g.id == 0) | static_cast<std::uint32_t>(to <= from) | (from ^ at);
+      at = to;
+      adjust += g.x_offset.v.get();
+      show(adjust, g.id);
+      adjust = 0;
       if (const std::optional<double> advance = advances.of(g.id)) adjust += g.x_advance.v.get() - *advance;
       adjust -= g.x_offset.v.get();
       if (std::isnan(adjust) || std::isinf(adjust)) adjust = 0;
     }
-    if (open) *w++ = ')';
-    for (char c : std::string_view("] TJ\n")) *w++ = c;
+    if (!written) put("[] TJ\n");
+    close_array();
+    if (inside) put(kEndStretch);
     return static_cast<std::size_t>(w - base);
   });
+  return miss == 0;
+}
+
+// The run's glyphs, with the stretches that a reader would not copy out as written set off with
+// their text. Returns where they start in the content.
+std::size_t write_tj(PdfPageContext& page, const TextItem& text, const CffCharset* charset) {
+  const std::size_t at = page.content.begin_operand();
+  // Nearly every run reads as its text: it is written once, and looked at again only when not.
+  if (!write_glyphs<false>(page, text, charset, {}) && text.text.size() <= 0xFFFF) {
+    thread_local std::vector<CopiedText> copied;
+    copied.clear();
+    copied_text_stretches(text, copied);
+    if (!copied.empty()) {
+      page.content.buffer().resize(at);
+      write_glyphs<true>(page, text, charset, copied);
+    }
+  }
   page.content.mark_fresh();
   return at;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <regex>
 
@@ -393,6 +394,108 @@ TEST(PdfText, EmptyRunStillEmbedsTheFont) {
   expect_readers_accept(e.pdf);
   EXPECT_NE(e.content.find("BT\n1 0 0 -1 10 20 Tm\n[] TJ\nET"), std::string::npos) << e.content;
   EXPECT_NE(e.pdf.find("/FontFile2"), std::string::npos);
+}
+
+// A glyph as shaping leaves it: the character the font maps to it (0: the missing glyph), the
+// bytes of the run's text it stands for, and an offset.
+struct Drawn {
+  char32_t c;
+  std::uint16_t start, end;
+  double x_offset = 0;
+};
+
+TextItem drawn_run(const Font& font, std::string_view text, const std::vector<Drawn>& glyphs) {
+  TextItem item{font, Abs::points(10), Paint(), std::nullopt, Lang{}, Str(text), {}};
+  for (const Drawn& d : glyphs) {
+    const std::uint16_t id = d.c ? font.glyph_of(d.c).value_or(0) : 0;
+    item.glyphs.push_back(Glyph{.id = id,
+                                .range_start = d.start,
+                                .range_end = d.end,
+                                .x_advance = font.x_advance(id).value_or(Em{}),
+                                .x_offset = Em::of(d.x_offset)});
+  }
+  return item;
+}
+
+// What a reader copies out of a page, without the marks that set off right-to-left text and
+// without the white space around it.
+std::string copied_out(const ToolRun& r) {
+  std::string s = r.output;
+  for (const char* mark : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\f"})
+    for (std::size_t at; (at = s.find(mark)) != std::string::npos;) s.erase(at, std::strlen(mark));
+  const std::size_t b = s.find_first_not_of(" \n");
+  const std::size_t e = s.find_last_not_of(" \n");
+  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+TEST(PdfText, RunsCopyOutAsWritten) {
+  auto dejavu = load(kDejaVu);
+  if (!dejavu) GTEST_SKIP();
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<Drawn> glyphs;
+    std::vector<std::string> actual;  // the text of each stretch set off, as written in the content
+    std::string copied;               // what readers copy out (unchecked when empty)
+    // Whether the glyphs in the order drawn read so without the marked content (a reader that
+    // ignores actual text, as this machine's mutool does, copies them out so).
+    bool by_map = true;
+  };
+  const std::vector<Case> cases = {
+      {"each glyph the next character", "abc", {{'a', 0, 1}, {'b', 1, 2}, {'c', 2, 3}}, {}, "abc"},
+      {"one glyph for two characters", "fit", {{0xFB01, 0, 2}, {'t', 2, 3}}, {}, "fit"},
+      {"a sign drawn before its letter", "xab", {{'x', 0, 1}, {'b', 2, 3, 0.02}, {'a', 1, 2}}, {"(ab)"}, "xab", false},
+      {"a glyph that stands for none of the text", "ab", {{'a', 0, 1}, {'b', 1, 2}, {'c', 2, 2}}, {"(b)"}, "ab", false},
+      // (one that begins the run belongs with the run before it, whose marked content cannot
+      // reach it)
+      {"a glyph without text that begins the run", "a", {{'c', 0, 0}, {'a', 0, 1}}, {}, ""},
+      {"characters no face has, then one it has", "xyz!", {{0, 0, 1}, {0, 1, 2}, {0, 2, 3}, {'!', 3, 4}}, {"(xyz)"}, "xyz!",
+       false},
+      {"characters no face has, beyond ASCII", "中文", {{0, 0, 3}, {0, 3, 6}}, {"<FEFF4E2D6587>"}, "中文", false},
+      {"the hyphen a line break adds", "ab", {{'a', 0, 1}, {'b', 1, 2}, {'-', 2, 2}}, {}, "ab-"},
+      // Right to left, readers order the glyphs of a cluster themselves.
+      {"right to left, a mark drawn after its letter", "\u05D0\u05D1\u05B8",
+       {{0x05D1, 2, 4}, {0x05B8, 4, 6}, {0x05D0, 0, 2}}, {}, ""},
+      {"right to left, a character no face has", "\u05D0\u05D1", {{0, 2, 4}, {0x05D0, 0, 2}}, {"<FEFF05D1>"}, ""},
+  };
+  std::vector<Frame> pages;
+  for (const Case& c : cases) {
+    Frame f = page();
+    frame_push(f, Point::of(10, 20), make_text_frame_item(drawn_run(*dejavu, c.text, c.glyphs)));
+    pages.push_back(std::move(f));
+  }
+  const Export e = export_frames(std::move(pages));
+  expect_readers_accept(e.pdf);
+  // The pages in order, from the page tree.
+  std::vector<int> kids;
+  const std::string tree = object_text(e.pdf, 1);
+  const std::regex kid("(\\d+) 0 R");
+  const std::size_t list = tree.find("/Kids");
+  for (auto it = std::sregex_iterator(tree.begin() + static_cast<std::ptrdiff_t>(list == std::string::npos ? tree.size() : list), tree.end(), kid);
+       it != std::sregex_iterator(); ++it)
+    kids.push_back(std::stoi((*it)[1]));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    ASSERT_LT(i, kids.size());
+    const std::string page_obj = object_text(e.pdf, kids[i]);
+    std::string content;
+    if (const std::size_t at = page_obj.find("/Contents "); at != std::string::npos)
+      content = stream_data(e.pdf, std::stoi(page_obj.substr(at + 10)));
+    ASSERT_FALSE(content.empty()) << page_obj;
+    EXPECT_EQ(count(content, " BDC\n"), c.actual.size()) << content;
+    EXPECT_EQ(count(content, "EMC\n"), c.actual.size()) << content;
+    for (const std::string& a : c.actual)
+      EXPECT_NE(content.find("/Span << /ActualText " + a + " >> BDC\n"), std::string::npos) << content;
+    if (c.copied.empty()) continue;
+    const std::string n = std::to_string(i + 1);
+    if (have_tool("pdftotext")) {
+      EXPECT_EQ(copied_out(run_on_pdf(e.pdf, "pdftotext -enc UTF-8 -f " + n + " -l " + n + " {} -")), c.copied);
+    }
+    if (c.by_map && have_tool("mutool")) {
+      EXPECT_EQ(copied_out(run_on_pdf(e.pdf, "{ mutool draw -q -F txt {} " + n + " 2>/dev/null; }")), c.copied);
+    }
+  }
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ describe('keeping the typing', () => {
     bridge.invoke.mockResolvedValue(null)
     const stop = startKeepingDrafts()
     try {
-      useProjectStore.setState({ filePath: '/b/Salt.bookproject', fileStamp: 's1' })
+      useProjectStore.setState({ filePath: '/b/Salt.bookproject', fileStamp: 's1', fileHash: 'h1' })
       await body()
     } finally {
       stop()
@@ -137,7 +137,8 @@ describe('keeping the typing', () => {
       await vi.advanceTimersByTimeAsync(DRAFT_DELAY_MS)
       const [name, args] = bridge.invoke.mock.calls[0]
       expect(name).toBe('keep_draft')
-      expect(args).toMatchObject({ page: draftPageId(), path: '/b/Salt.bookproject', title: 'The Salt Road', baseStamp: 's1' })
+      // The version the typing was made on, by its stamp and by its content.
+      expect(args).toMatchObject({ page: draftPageId(), path: '/b/Salt.bookproject', title: 'The Salt Road', baseStamp: 's1', baseHash: 'h1' })
       expect(JSON.parse(args.data).metadata.title).toBe('The Salt Road')
 
       useProjectStore.getState().markSaved('/b/Salt.bookproject', useProjectStore.getState().revision, 's2')
@@ -247,7 +248,7 @@ describe('keeping the typing', () => {
       // Sealed: whatever listens on the port later reads neither the text nor the file's path.
       expect(localStorage.getItem(key)).not.toMatch(/Salt|typed while/)
       const stored = JSON.parse(readSealed(key) ?? 'null')
-      expect(stored).toMatchObject({ page: draftPageId(), path: '/b/Salt.bookproject', baseStamp: 's1' })
+      expect(stored).toMatchObject({ page: draftPageId(), path: '/b/Salt.bookproject', baseStamp: 's1', typedAt: Date.now() })
       expect(JSON.parse(stored.data).metadata.title).toBe('The Salt Road, typed while it was gone')
       expect(useUiStore.getState().typingOnlyInPage).toBe(false)
       expect(useUiStore.getState().typingNotKept).toBeNull()
@@ -260,8 +261,10 @@ describe('keeping the typing', () => {
       bridge.invoke.mockImplementation(async (name: string) =>
         name === 'list_drafts' ? [draft({ page: 'gone-2', earlierRun: false })] : null,
       )
+      await vi.advanceTimersByTimeAsync(60_000)
       await handOverStoredTyping()
-      expect(bridge.invoke).toHaveBeenCalledWith('keep_draft', expect.objectContaining({ page: 'gone-2' }))
+      // Dated by when it was typed, not by when it was handed over.
+      expect(bridge.invoke).toHaveBeenCalledWith('keep_draft', expect.objectContaining({ page: 'gone-2', typedAt: stored.typedAt }))
       expect(localStorage.getItem('folivra_typing:gone-2')).toBeNull()
       await recoverDrafts()
       expect(useUiStore.getState().draftOffers.map((d) => d.page)).toEqual(['gone-2'])

@@ -55,7 +55,11 @@ function noteArgs() {
     ...(p.filePath ? { path: p.filePath } : {}),
     title: p.metadata.title || '',
     baseStamp: p.fileStamp ?? '',
+    baseHash: p.fileHash ?? '',
     revision: p.revision,
+    // When this was typed: a request kept in the page's storage reaches the back end at a later
+    // start, and the offer of it must say when the typing was done.
+    typedAt: Date.now(),
   }
 }
 

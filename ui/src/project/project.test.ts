@@ -465,7 +465,7 @@ describe('opening a project', () => {
   ])('%s: refused with a toast, project unchanged', async (_n, text) => {
     const before = project().chapters
     expect(await open(text)).toBe(false)
-    expect(toastText()).toBe('Could not open project. The file may be corrupted or incompatible.')
+    expect(toastText()).toBe('Could not open project. The file “p.bookproject” may be corrupted or incompatible.')
     expect(project().chapters).toBe(before)
     expect(useUiStore.getState().screen).toBe('welcome')
     expect(readRecentProjects()).toEqual([])

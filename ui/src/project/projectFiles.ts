@@ -29,6 +29,9 @@ export const PROJECT_FORMAT_VERSION = '1.0.0'
 const NEWER_VERSION_TOAST =
   'This project was created with a newer version of Folivra. Some features may not work correctly.'
 const OPEN_FAILED_TOAST = 'Could not open project. The file may be corrupted or incompatible.'
+// The same, naming the file, as the messages about a damaged file do.
+const openFailedToast = (path: string) =>
+  `Could not open project. The file “${fileNameOf(path)}” may be corrupted or incompatible.`
 const DAMAGED_ORIGINAL_TOAST = 'that file is the damaged original, which is kept as it is. Choose another name.'
 
 // The back end's refusal of a file with a damaged chapter or picture, which it names.
@@ -173,9 +176,9 @@ export async function saveCurrentProject(options: SaveOptions = {}): Promise<boo
     // where the file was saved elsewhere meanwhile, and as the page's draft where it failed.
     const page = draftPageId()
     const leave = leaving ? { leaving: true, leaveId: page, draftPage: page, title: project.metadata.title } : {}
-    let answer: { stamp?: unknown } | null
+    let answer: { stamp?: unknown; hash?: unknown } | null
     try {
-      answer = await invoke<{ stamp?: unknown } | null>(
+      answer = await invoke<{ stamp?: unknown; hash?: unknown } | null>(
         'save_project',
         { path, data, force, expectedStamp, recentProjects, ...leave },
         { outliveThePage: leaving },
@@ -191,9 +194,10 @@ export async function saveCurrentProject(options: SaveOptions = {}): Promise<boo
       return false
     }
     const stamp = answer && typeof answer.stamp === 'string' ? answer.stamp : null
+    const hash = answer && typeof answer.hash === 'string' ? answer.hash : null
     rememberRecentProject(recent, 'sent')
     rememberFileContent(path, document.chapters, document.metadata.cover)
-    useProjectStore.getState().markSaved(path, revision, stamp)
+    useProjectStore.getState().markSaved(path, revision, stamp, hash)
     return true
   } finally {
     saveInProgress = false
@@ -412,19 +416,21 @@ export async function loadProjectFile(path: string, options: { damagedCopy?: boo
   const copy = options.damagedCopy === true
   let doc: Record<string, unknown>
   try {
-    const answer = await invoke<string | { document?: unknown; stamp?: unknown }>(
+    const answer = await invoke<string | { document?: unknown; stamp?: unknown; hash?: unknown }>(
       'load_project',
       copy ? { path, withStamp: true, skipDamaged: true } : { path, withStamp: true },
     )
     const text = typeof answer === 'string' ? answer : answer?.document
     if (typeof text !== 'string') throw new Error('the answer holds no document')
     const fileStamp = typeof answer === 'object' && typeof answer.stamp === 'string' ? answer.stamp : null
+    const fileHash = typeof answer === 'object' && typeof answer.hash === 'string' ? answer.hash : null
     doc = parseProjectDocument(text)
     const loaded = projectOf(doc)
     useProjectStore.getState().loadedFromDisk({
       ...loaded,
       filePath: copy ? null : path,
       fileStamp: copy ? null : fileStamp,
+      fileHash: copy ? null : fileHash,
       damagedOriginal: copy ? path : null,
     })
     // What the file holds, for the drafts: the chapters as they came from it (not one renamed
@@ -440,7 +446,7 @@ export async function loadProjectFile(path: string, options: { damagedCopy?: boo
     console.error('[project] load_project failed', error)
     const message = messageOf(error)
     if (!copy && isDamagedEntryMessage(message)) return offerDamagedCopy(path, message)
-    useUiStore.getState().showToast(OPEN_FAILED_TOAST)
+    useUiStore.getState().showToast(openFailedToast(path))
     return false
   }
 
@@ -490,16 +496,17 @@ export async function openDraft(path: string | null, document: string): Promise<
   // it opens as a copy, like a damaged file's, so that its first save asks for a new name.
   const missing = leftOutNames(doc.damagedEntries)
   let fileStamp: string | null = null
+  let fileHash: string | null = null
   if (missing.length === 0 && path && (await invoke<boolean>('file_exists', { path }).catch(() => false))) {
     if (!(await loadProjectFile(path))) return false
-    fileStamp = useProjectStore.getState().fileStamp
+    ;({ fileStamp, fileHash } = useProjectStore.getState())
   } else {
     forgetFileContent()
   }
   const whole = missing.length === 0
   useProjectStore
     .getState()
-    .loadedFromDisk({ ...projectOf(doc), filePath: whole ? path : null, fileStamp, damagedOriginal: whole ? null : path })
+    .loadedFromDisk({ ...projectOf(doc), filePath: whole ? path : null, fileStamp, fileHash, damagedOriginal: whole ? null : path })
   if (isThemeId(doc.activeThemeId)) useThemeStore.getState().setTheme(doc.activeThemeId)
   useProjectStore.getState().markChanged()
   useUiStore.getState().setScreen('editor')

@@ -48,6 +48,9 @@ export interface ProjectData {
   // Which version of the file at `filePath` this window opened or last saved (the back end's
   // stamp); a save replaces only that version, never one another window saved meanwhile.
   fileStamp: string | null
+  // The content hash of that version (the back end's), which the drafts of changes made on it
+  // name: a file rewritten in place can keep its stamp.
+  fileHash: string | null
   // The file this project was opened from as a copy because part of it was damaged: never
   // saved over, so what it still holds can be read again.
   damagedOriginal: string | null
@@ -66,6 +69,7 @@ export interface LoadedProject {
   exportedFiles?: ExportedFiles
   epubIdentifier?: string
   fileStamp?: string | null
+  fileHash?: string | null
   damagedOriginal?: string | null
 }
 
@@ -89,7 +93,7 @@ export interface ProjectActions {
   replaceGuideTemplates(genre: string, sections: readonly GuideSection[], removeIds: Iterable<string>): number
   newEmptyProject(): void
   importProject(chapters: readonly ChapterRecord[], title: string, author: string, subtitle?: string): void
-  markSaved(path: string, savedRevision?: number, fileStamp?: string | null): void
+  markSaved(path: string, savedRevision?: number, fileStamp?: string | null, fileHash?: string | null): void
   loadedFromDisk(project: LoadedProject): void
   setLastExportedEpub(path: string | null): void
   setLastExportedPdf(path: string | null): void
@@ -126,9 +130,9 @@ function initialData(): ProjectData {
     lastExportedEpub: null,
     lastExportedPdf: null,
     exportedFiles: noExportedFiles(),
-    epubIdentifier: newEpubIdentifier(),
     revision: 0,
     fileStamp: null,
+    fileHash: null,
     damagedOriginal: null,
   }
 }
@@ -301,6 +305,7 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         epubIdentifier: newEpubIdentifier(),
         revision: get().revision + 1,
         fileStamp: null,
+        fileHash: null,
         damagedOriginal: null,
       })
     },
@@ -322,17 +327,18 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         epubIdentifier: newEpubIdentifier(),
         revision: get().revision + 1,
         fileStamp: null,
+        fileHash: null,
         damagedOriginal: null,
       })
     },
 
-    markSaved: (path, savedRevision, fileStamp = null) => {
+    markSaved: (path, savedRevision, fileStamp = null, fileHash = null) => {
       const changedSince = savedRevision !== undefined && savedRevision !== get().revision
       if (changedSince) {
         // The file holds an earlier state than the store: keep the path, stay unsaved.
-        set({ filePath: path, fileStamp, hasUnsavedChanges: true, saveStatus: 'editing' })
+        set({ filePath: path, fileStamp, fileHash, hasUnsavedChanges: true, saveStatus: 'editing' })
       } else {
-        set({ filePath: path, fileStamp, hasUnsavedChanges: false, saveStatus: 'saved' })
+        set({ filePath: path, fileStamp, fileHash, hasUnsavedChanges: false, saveStatus: 'saved' })
       }
     },
 
@@ -354,6 +360,7 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         saveStatus: 'saved',
         revision: get().revision + 1,
         fileStamp: project.fileStamp ?? null,
+        fileHash: project.fileHash ?? null,
         damagedOriginal: project.damagedOriginal ?? null,
       })
     },
