@@ -130,7 +130,6 @@ function initialData(): ProjectData {
     lastExportedEpub: null,
     lastExportedPdf: null,
     exportedFiles: noExportedFiles(),
-    epubIdentifier: newEpubIdentifier(),
     revision: 0,
     fileStamp: null,
     fileHash: null,
