@@ -77,10 +77,10 @@ case=slow
 rm -f slow.pdf
 timed 4 "$zarvo" compile --timeout 4 slow.zvo -o slow.pdf || { echo "$case: the compile failed"; cat run.log; failed=1; }
 written_naming slow.pdf slow_0.svg slow_1.svg slow_2.svg slow_3.svg slow_4.svg slow_5.svg slow_6.svg slow_7.svg slow_8.svg slow_9.svg
-# Each picture's share is a figure of the limit, a quarter of it, however late it is drawn (or
-# it says that the time left decided).
-if grep "share of the compilation's time" run.log | grep -v -q "time (1.0 s)"; then
-  echo "$case: a share that is not a quarter of the limit"; cat run.log; failed=1
+# Each picture's share is a figure of the limit, half of it, however late it is drawn (or it
+# says that the time left decided).
+if grep "share of the compilation's time" run.log | grep -v -q "time (2.0 s)"; then
+  echo "$case: a share that is not half the limit"; cat run.log; failed=1
 fi
 
 # A worker that never answers, and one that stops as it starts: the engine is run from a folder

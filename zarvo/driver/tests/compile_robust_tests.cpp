@@ -272,10 +272,10 @@ TEST(CompileImageBudget, PictureLeftOutForItsShareIsMeasuredAgainWithRoom) {
     for (int i = 0; i < count; ++i) svg += "<g/>";
     return svg + "</svg>";
   };
-  // (styling that would take a second: more than the share of a compilation of two seconds)
+  // (styling that would take two seconds: more than the share of a compilation of two)
   const auto styled = [] {
     std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="10"><style>)";
-    for (int r = 0; r < 40'000; ++r) svg += ".c" + std::to_string(r) + "{fill:#123}\n";
+    for (int r = 0; r < 80'000; ++r) svg += ".c" + std::to_string(r) + "{fill:#123}\n";
     svg += "</style>";
     for (int i = 0; i < 1000; ++i) svg += R"(<rect class="c1" width="1" height="1"/>)";
     return svg + "</svg>";

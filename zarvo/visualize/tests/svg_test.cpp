@@ -469,10 +469,10 @@ TEST(Svg, PicturesThatOutgrowTheirShareInTheWorkerAreLeftOut) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // A deadline whose share leaves the account time enough to see the worker stopped on any
-    // machine: a quarter of its six seconds of processor time, the same in every run. (Only a
-    // machine that gives the worker less than a third of a core meets the end of the pictures'
-    // time first, and says so.)
-    WorkAccount account(c.memory, c.deadline ? std::optional(std::chrono::steady_clock::now() + std::chrono::seconds(6))
+    // machine: half of its four seconds in processor time, the same in every run. (A machine
+    // that gives the worker less than two thirds of a core meets the end of the pictures' time
+    // first, and says so.)
+    WorkAccount account(c.memory, c.deadline ? std::optional(std::chrono::steady_clock::now() + std::chrono::seconds(4))
                                              : std::nullopt);
     const WorkAccountScope scope(&account);
     auto svg = parse(c.svg);
@@ -483,7 +483,7 @@ TEST(Svg, PicturesThatOutgrowTheirShareInTheWorkerAreLeftOut) {
     if (message != "it could not be drawn in the time the compilation had left") {
       EXPECT_TRUE(message.starts_with(c.message)) << message;
       if (c.deadline) {
-        EXPECT_EQ(message.substr(std::string_view(c.message).size()), " (1.5 s)");
+        EXPECT_EQ(message.substr(std::string_view(c.message).size()), " (2.0 s)");
       }
     }
     EXPECT_FALSE(account.spent());

@@ -278,7 +278,7 @@ namespace {
 
 // Of the compilation's time limit: what each picture may take of processor time, and what is
 // kept at the end for the work around the pictures.
-constexpr int kLimitPerShare = 4;
+constexpr int kLimitPerShare = 2;
 constexpr int kLimitKept = 4;
 
 }  // namespace

@@ -12,7 +12,7 @@
 // - memory: a quarter of the compilation's budget for what the picture itself takes (two
 //   workers run at once at the most, each on one core), on top of what any request costs the
 //   worker whatever it draws (the worker's own heap, the request and its fonts as read);
-// - time: a quarter of the compilation's time limit, counted in processor time of the worker's
+// - time: half of the compilation's time limit, counted in processor time of the worker's
 //   process, which the machine's load hardly changes (each picture of a request its own).
 // Pictures are drawn, however long their shares, only until three quarters of the time limit
 // have passed: the rest is kept for the work around them, so that a compilation with many slow
@@ -40,7 +40,7 @@ struct PictureShare {
 std::optional<PictureShare> picture_share();
 
 // What a picture left out for its share says: "it could not be drawn in its share of the
-// compilation's time (0.5 s)", "it needs more memory than its share of the compilation's
+// compilation's time (1.0 s)", "it needs more memory than its share of the compilation's
 // (120 MiB)"; and one the end of the pictures' time cut short: "it could not be drawn in the
 // time the compilation had left".
 Str time_share_message(const PictureShare& share);
