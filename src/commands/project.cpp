@@ -89,11 +89,12 @@ std::expected<std::string, std::string> write_project_archive(const fs::path& ta
   auto lock = lock_for_writing(target);
   if (!lock) return std::unexpected("Could not write temp file: " + lock.error());
 
-  // The file this window knows is still the one on disk (or there is none any more): nothing
-  // that another window saved meanwhile is replaced unasked.
+  // The file this window knows is still the one on disk: nothing that another window saved
+  // meanwhile is replaced unasked, and no file is made again at a name the known one has left
+  // (renamed, moved, deleted), where it would stand beside it unannounced.
   if (!expected_stamp.empty()) {
     const auto current = project_file_stamp(target);
-    if (current && *current != expected_stamp) return std::unexpected(std::string(kProjectChangedElsewhere));
+    if (!current || *current != expected_stamp) return std::unexpected(std::string(kProjectChangedElsewhere));
   }
 
   // 3-5. What earlier saves of this file left when they were killed goes first: nothing else

@@ -26,14 +26,15 @@ std::optional<std::filesystem::path> renamed_project_file(const std::filesystem:
 // file's bytes, 64 lower-case hexadecimal digits (lib/sha256.h).
 
 // The failure of a save that was told which version of the file it replaces, when the file on
-// disk is another one (saved by another window or program meanwhile). Nothing is written.
+// disk is another one (saved by another window or program meanwhile) or none (the file was
+// renamed, moved or deleted). Nothing is written.
 inline constexpr std::string_view kProjectChangedElsewhere =
     "The project file was changed elsewhere since this window opened or saved it.";
 
 // Writes a .bookproject file without a snapshot: encode, create the folder, write
 // "<name>.bookproject.tmp" beside the target, flush it, rename it over the target. With an
-// `expected_stamp` (not empty), the write goes ahead only while the target is missing or still
-// has that stamp, checked under the writers' lock. Gives the written file's stamp, and its
+// `expected_stamp` (not empty), the write goes ahead only while the target is still there with
+// that stamp, checked under the writers' lock. Gives the written file's stamp, and its
 // content hash in `written_hash` when one is given.
 std::expected<std::string, std::string> write_project_archive(const std::filesystem::path& target,
                                                               std::string_view document,

@@ -57,7 +57,7 @@ class Drafts : public ::testing::Test {
 
 TEST_F(Drafts, KeepsTheLatestRevisionAndListsItWithItsFile) {
   const fs::path project = dir_ / "Docs/Salt.bookproject";
-  const auto stamp = save_project(project.string(), doc("<p>saved</p>"), false, "none-yet");
+  const auto stamp = save_project(project.string(), doc("<p>saved</p>"), false);
   ASSERT_TRUE(stamp) << stamp.error();
   const auto keep = [&](int revision, std::string_view text) {
     run("keep_draft", {{"page", "p1"}, {"path", project.string()}, {"title", "Salt"}, {"baseStamp", *stamp},
@@ -125,7 +125,7 @@ TEST_F(Drafts, RefusesOddPagesAndSkipsBrokenFiles) {
 // typing as the draft.
 TEST_F(Drafts, ALeavingSaveTakesOverThePagesDraft) {
   const fs::path project = dir_ / "Docs/Salt.bookproject";
-  const auto stamp = save_project(project.string(), doc("<p>saved</p>"), false, "none-yet");
+  const auto stamp = save_project(project.string(), doc("<p>saved</p>"), false);
   ASSERT_TRUE(stamp);
   const auto leave = [&](std::string_view text, const std::string& expected, const fs::path& target) {
     return invoke_command("save_project", Json{{"path", target.string()}, {"data", doc(text)}, {"force", false},
@@ -165,7 +165,7 @@ TEST_F(Drafts, ALeavingSaveOfAFileGoneFromItsNameKeepsTheTyping) {
   };
   for (const bool deleted : {false, true}) {
     SCOPED_TRACE(deleted ? "deleted" : "renamed");
-    const auto stamp = save_project(project.string(), doc("<p>saved</p>"), false, "none-yet");
+    const auto stamp = save_project(project.string(), doc("<p>saved</p>"), false);
     ASSERT_TRUE(stamp);
     if (deleted) fs::remove(project);
     else fs::rename(project, renamed);

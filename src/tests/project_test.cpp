@@ -111,13 +111,17 @@ TEST_F(ProjectCommands, SaveOverAnotherWindowsSaveIsRefused) {
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"Book.bookproject", "xdg"}));
 
   // The first window goes on saving with its new stamp; a save without a stamp (the author
-  // chose to overwrite) and a save over a file that is gone both go ahead.
+  // chose to overwrite) goes ahead. The file gone from its name (renamed, say): a save with the
+  // stamp makes no new file there unasked; one without (the author chose to) does.
   const auto again = save_project(project.string(), document("First again"), false, *saved);
   ASSERT_TRUE(again.has_value());
-  ASSERT_TRUE(save_project(project.string(), document("Overwritten"), false).has_value());
+  const auto overwritten = save_project(project.string(), document("Overwritten"), false);
+  ASSERT_TRUE(overwritten.has_value());
   EXPECT_EQ(title_of(read_project_archive(project).value()), "Overwritten");
-  fs::remove(project);
-  ASSERT_TRUE(save_project(project.string(), document("Back"), false, *again).has_value());
+  fs::rename(project, dir / "Book, renamed.bookproject");
+  EXPECT_EQ(save_project(project.string(), document("Back"), false, *overwritten).error(), kProjectChangedElsewhere);
+  EXPECT_FALSE(fs::exists(project));
+  ASSERT_TRUE(save_project(project.string(), document("Back"), false).has_value());
   EXPECT_EQ(title_of(read_project_archive(project).value()), "Back");
 }
 

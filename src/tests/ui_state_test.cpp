@@ -65,7 +65,7 @@ TEST_F(KeptState, ALeavingSaveKeepsACopyBesideAFileSavedElsewhere) {
   const auto doc = [](std::string_view text) {
     return Json{{"metadata", {{"title", "The Salt Road"}}}, {"chapters", {{{"id", "c1"}, {"content", text}}}}}.dump();
   };
-  const auto stamp = save_project(project.string(), doc("<p>first</p>"), false, "none-yet");
+  const auto stamp = save_project(project.string(), doc("<p>first</p>"), false);
   ASSERT_TRUE(stamp) << stamp.error();
   ASSERT_TRUE(save_project(project.string(), doc("<p>other tab</p>"), false, *stamp));
 

@@ -310,6 +310,31 @@ test('typing after the back end was killed is offered by the next start on anoth
   assert.ok(chapterText(file, 'c1').includes(words))
 })
 
+// The project file renamed under unsaved typing, then the tab reloaded: no save on the way out
+// makes a file at the old name beside the renamed one; the typing is offered at the next page.
+test('typing of a tab reloaded after its file was renamed makes no file at the old name', async () => {
+  const file = path.join(docs(), 'Harbour Wall.bookproject')
+  const renamed = path.join(docs(), 'Harbour Wall, moved.bookproject')
+  saveDocument(file, 'Harbour Wall', [{ id: 'c1', title: 'The Wall', content: '<p>Start.</p>' }])
+  await page.getByRole('button', { name: 'FOLIVRA' }).click()
+  await openInPage(page, file)
+  await page.getByTestId('editor-screen').waitFor()
+  await typeAtEnd(page, ' TYPEDBEFORERENAME')
+  await until(draftHolds('TYPEDBEFORERENAME'), { timeout: 60000, what: 'the typing kept by the back end' })
+  fs.renameSync(file, renamed)
+  page.on('dialog', (d) => void d.accept())
+  await page.reload()
+  const offer = page.getByTestId('draft-offer')
+  await offer.waitFor({ timeout: 60000 })
+  assert.match(await offer.innerText(), /Typing in “Harbour Wall”/)
+  assert.ok(!fs.existsSync(file), 'no file at the old name')
+  assert.doesNotMatch(chapterText(renamed, 'c1'), /TYPEDBEFORERENAME/)
+  await page.getByRole('button', { name: 'Open the Typing' }).click()
+  await page.getByTestId('editor-screen').waitFor()
+  assert.match(await page.locator('.folivra-editor').innerText(), /TYPEDBEFORERENAME/)
+  assert.ok(!fs.existsSync(file), 'still none at the old name')
+})
+
 test('no script errors on the pages', () => {
   assert.deepEqual(session.pageErrors, [])
 })

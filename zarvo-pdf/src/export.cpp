@@ -208,6 +208,8 @@ SourceResult<PdfOutput> pdf_export(const PdfDocument& document, const PdfOptions
     if (account) return out_of_memory(picture.span, picture.file);
     return internal(std::bad_alloc());
   } catch (const pdf::WritingTimeUp& time_up) {
+    // (a picture stopped as the budget the two share was spent, not as the time ran out)
+    if (account && account->spent()) return out_of_memory(time_up.span);
     // Where nothing in particular was being written (the fonts), the document's first place.
     Span span = time_up.span;
     for (const PdfPage& page : document.pages)

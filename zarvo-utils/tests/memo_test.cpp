@@ -273,6 +273,12 @@ TEST(Memo, LargeConstraintKeepsEachCallOnce) {
   joined.join(constraint.snapshot());
   EXPECT_EQ(joined.size(), 300u);
   EXPECT_TRUE(joined.validate(world));
+  // Asked to stop (a compile past its time limit), the check gives up after a few replays
+  // instead of replaying all of them, and does not hold.
+  int asked = 0;
+  const int reads_before = world.reads.load();
+  EXPECT_FALSE(joined.validate(world, [&] { return ++asked > 1; }));
+  EXPECT_LT(world.reads.load() - reads_before, 100);
   world.files[299] = "changed";
   EXPECT_FALSE(joined.validate(world));
 }

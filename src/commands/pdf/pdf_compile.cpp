@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
 #include "commands/pdf/embedded_fonts.h"
 #include "lib/worker_pool.h"
@@ -65,28 +66,45 @@ std::optional<std::string> failing_source(const zarvo::DiagList& list, const std
 }
 
 // Warnings the author can act on reach the export's reply, each once.
-void add_warning(std::vector<std::string>& out, std::string text) {
-  if (std::find(out.begin(), out.end(), text) == out.end()) out.push_back(std::move(text));
-}
+class WarningList {
+ public:
+  explicit WarningList(std::vector<std::string>& out) : out_(out), seen_(out.begin(), out.end()) {}
+  void add(std::string text) {
+    if (seen_.insert(text).second) out_.push_back(std::move(text));
+  }
+
+ private:
+  std::vector<std::string>& out_;
+  std::unordered_set<std::string> seen_;
+};
 
 void add_warnings(std::vector<std::string>& out, const auto& list) {
-  for (const zarvo::Diagnostic& d : list) add_warning(out, std::string(d.message.view()));
+  WarningList warnings(out);
+  for (const zarvo::Diagnostic& d : list) warnings.add(std::string(d.message.view()));
 }
 
 // The layout's warnings; a line that runs out of the text block is named with its page, so
-// that the author can find the word to mend.
+// that the author can find the word to mend. The pages are walked once for all the warnings:
+// a chapter that gives thousands of them costs one walk, not one per warning.
 void add_layout_warnings(std::vector<std::string>& out, const zarvo::Tracer& tracer,
                          const zarvo::PagedDocument& document) {
-  for (const zarvo::Diagnostic& d : tracer.warnings()) {
+  const std::vector<zarvo::Diagnostic>& all = tracer.warnings();
+  std::vector<zarvo::Span> spans;
+  for (const zarvo::Diagnostic& d : all)
+    if (zarvo::line_overflow_detail(d)) spans.push_back(d.span);
+  const std::vector<std::optional<std::size_t>> pages = zarvo::first_pages_showing(document, spans);
+  WarningList warnings(out);
+  std::size_t next = 0;
+  for (const zarvo::Diagnostic& d : all) {
     const std::optional<std::string_view> rest = zarvo::line_overflow_detail(d);
     if (!rest) {
-      add_warning(out, std::string(d.message.view()));
+      warnings.add(std::string(d.message.view()));
       continue;
     }
     // "Page 12: a line runs past the text block by 3.1pt: "…"".
-    const std::optional<std::size_t> page = zarvo::first_page_showing(document, d.span);
-    add_warning(out, (page ? "Page " + std::to_string(*page) + ": a" : std::string("A")) +
-                         " line runs past the text block" + std::string(*rest));
+    const std::optional<std::size_t> page = pages[next++];
+    warnings.add((page ? "Page " + std::to_string(*page) + ": a" : std::string("A")) +
+                 " line runs past the text block" + std::string(*rest));
   }
 }
 

@@ -191,6 +191,16 @@ export function newProjectFormats(): BookFormats {
 const EPUB_IDENTIFIER_SCHEME = 'urn:uuid:'
 export const isEpubIdentifier = (value: unknown): value is string => typeof value === 'string' && value.startsWith(EPUB_IDENTIFIER_SCHEME)
 export const newEpubIdentifier = (newUuid: () => string = () => crypto.randomUUID()): string => `${EPUB_IDENTIFIER_SCHEME}${newUuid()}`
+// The identifier of a project file saved without one, made from the file's content hash: until
+// the file is saved with it, every opening of that same file gives the same identifier, so its
+// EPUBs carry one identifier from session to session.
+export function epubIdentifierOfFile(contentHash: string | null | undefined): string | undefined {
+  if (typeof contentHash !== 'string' || !/^[0-9a-f]{64}$/.test(contentHash)) return undefined
+  const h = contentHash.slice(0, 32)
+  const variant = ((parseInt(h[16], 16) & 0x3) | 0x8).toString(16)
+  const uuid = `${h.slice(0, 8)}-${h.slice(8, 12)}-5${h.slice(13, 16)}-${variant}${h.slice(17, 20)}-${h.slice(20, 32)}`
+  return `${EPUB_IDENTIFIER_SCHEME}${uuid}`
+}
 
 export function newProjectMetadata(title = '', author = '', subtitle = ''): BookMetadata {
   return {

@@ -451,6 +451,22 @@ describe('opening a project', () => {
     expect(written.epubIdentifier).toBe(identifier)
   })
 
+  // Until it is saved with one, a file without an identifier gives the same one each time it is
+  // opened, so the EPUBs of one book carry one identifier from session to session.
+  it('a file saved without an identifier gives the same one at every opening', async () => {
+    const opened = async (hash: string) => {
+      backend({ load_project: () => ({ document: JSON.stringify(stored({ appVersion: '1.0' })), stamp: 's', hash }) })
+      expect(await loadProjectFile('/p.bookproject')).toBe(true)
+      return project().epubIdentifier
+    }
+    const one = 'ab'.repeat(32)
+    const first = await opened(one)
+    expect(first).toMatch(/^urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/)
+    expect(await opened(one)).toBe(first)
+    expect(await opened('cd'.repeat(32))).not.toBe(first)
+    expect(project()).toMatchObject({ hasUnsavedChanges: false, saveStatus: 'saved' })
+  })
+
   it('a new or imported project has an identifier of its own from the start', () => {
     project().newEmptyProject()
     const first = project().epubIdentifier

@@ -16,6 +16,7 @@ import {
   guideChapter,
   newBodyChapter,
   newGuideChapterId,
+  epubIdentifierOfFile,
   newEpubIdentifier,
   newProjectMetadata,
   nowIso,
@@ -353,9 +354,10 @@ export const useProjectStore = create<ProjectState>()((set, get) => {
         lastExportedEpub: project.lastExportedEpub,
         lastExportedPdf: project.lastExportedPdf,
         exportedFiles: exportedFilesOf(project),
-        // A project saved before it had one gets its identifier now; the file takes it with the
-        // next save, and opening the project changes nothing the author has to save.
-        epubIdentifier: project.epubIdentifier ?? newEpubIdentifier(),
+        // A project saved before it had one gets its identifier now (the same for every opening of
+        // that file); the file takes it with the next save, and opening the project changes
+        // nothing the author has to save.
+        epubIdentifier: project.epubIdentifier ?? epubIdentifierOfFile(project.fileHash) ?? newEpubIdentifier(),
         hasUnsavedChanges: false,
         saveStatus: 'saved',
         revision: get().revision + 1,

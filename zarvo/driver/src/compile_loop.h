@@ -22,6 +22,7 @@
 #include "zarvo/driver/diagnostics.h"
 #include "unsettled_read.h"
 #include "zarvo/eval/compile_budget.h"
+#include "zarvo/eval/deadline.h"
 #include "zarvo/eval/eval.h"
 #include "zarvo/eval/tracer.h"
 #include "zarvo/foundations/scope.h"
@@ -233,21 +234,43 @@ SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, L
       } catch (const std::exception& e) {
         return std::unexpected(compile_detail::internal_fault(e));
       }
+      // A failed compilation leaves what it made to the helper thread as well: taking apart the
+      // content, the last layout and its index of a document stopped at its limits can take as
+      // long as making them, and the host waits for the error.
+      const auto give_up = [&](DiagList errors) {
+        drop_later(std::move(content));
+        if (document) drop_later(std::move(*document));
+        if (current) drop_later(std::move(current));
+        return std::unexpected(finish_failure(std::move(errors), world));
+      };
       if (!*laid) {
-        if (cold) return std::unexpected(finish_failure(std::move(laid->error()), world));
+        if (cold) return give_up(std::move(laid->error()));
         failed = true;  // perhaps only what the earlier index answered
         break;
       }
       // The attempt before and its index are taken apart on the helper thread.
       if (document) drop_later(std::move(*document));
       document.emplace(std::move(**laid));
+      // A layout that ended by the time limit leaves indexing and checking its reads, which can
+      // take as long as a layout of a page full of located elements, undone: the limit holds for
+      // the whole attempt.
+      const auto stopped = [&] { return give_up(layout_deadline_error(Span::detached())); };
+      if (deadline_passed(engine)) return stopped();
       auto next = std::make_unique<Introspector>();
-      next->rebuild(pages(*document));
+      if (!next->rebuild_within_limits(pages(*document))) {
+        drop_later(std::move(next));
+        return stopped();
+      }
       // An index that answers every read alike settles whatever the layout asked; a sketch
       // settles nothing.
       const bool sketched = compile_detail::sketched(*document);
       if (sketched) ++limit;  // (only a first layout is one)
-      settled = !sketched && (next->answers_alike(*reading) || constraint.validate(*next));
+      settled = !sketched && (next->answers_alike(*reading) ||
+                              constraint.validate(*next, [&] { return deadline_passed(engine); }));
+      if (!settled && deadline_passed(engine)) {
+        drop_later(std::move(next));
+        return stopped();
+      }
       if (!settled && cold && attempt == limit) {
         // Placed at what a changed read was about, found only now that the loop gives up.
         tracer.warn(warning_at(unsettled_read_span(constraint, *reading, *next), kNotConverged, {kNotConvergedHint}));

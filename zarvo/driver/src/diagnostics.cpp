@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "zarvo/eval/eval.h"
@@ -29,25 +30,49 @@ std::optional<std::string_view> line_overflow_detail(const Diagnostic& warning) 
 
 namespace {
 
-bool frame_shows(const Frame& frame, Span span) {
+// Records the page of every glyph's span that is asked for and has no page yet; `left` counts
+// the spans still without one, so that the walk ends once all are placed.
+void note_spans(const Frame& frame, std::size_t page, const std::unordered_map<std::uint64_t, std::size_t>& wanted,
+                std::vector<std::optional<std::size_t>>& pages, std::size_t& left) {
   for (const FrameEntry& e : frame.items()) {
+    if (left == 0) return;
     if (e.item.kind() == FrameItemKind::Group) {
-      if (frame_shows(e.item.as_group().frame, span)) return true;
+      note_spans(e.item.as_group().frame, page, wanted, pages, left);
     } else if (const TextItem* text = text_item_if(e.item)) {
-      for (const Glyph& g : text->glyphs)
-        if (g.span == span) return true;
+      for (const Glyph& g : text->glyphs) {
+        const auto it = wanted.find(g.span.raw());
+        if (it == wanted.end() || pages[it->second]) continue;
+        pages[it->second] = page;
+        --left;
+      }
     }
   }
-  return false;
 }
 
 }  // namespace
 
-std::optional<std::size_t> first_page_showing(const PagedDocument& document, Span span) {
-  if (span.is_detached()) return std::nullopt;
-  for (std::size_t i = 0; i < document.pages.size(); ++i)
-    if (frame_shows(document.pages[i].frame, span)) return i + 1;
-  return std::nullopt;
+std::vector<std::optional<std::size_t>> first_pages_showing(const PagedDocument& document, std::span<const Span> spans) {
+  // Where each distinct span's page goes; equal spans share the first one's answer.
+  std::unordered_map<std::uint64_t, std::size_t> wanted;
+  std::vector<std::size_t> slot(spans.size());
+  std::vector<std::optional<std::size_t>> found;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (spans[i].is_detached()) {
+      slot[i] = found.size();
+      found.emplace_back();
+      continue;
+    }
+    const auto [it, fresh] = wanted.try_emplace(spans[i].raw(), found.size());
+    if (fresh) found.emplace_back();
+    slot[i] = it->second;
+  }
+  std::size_t left = wanted.size();
+  for (std::size_t i = 0; i < document.pages.size() && left > 0; ++i)
+    note_spans(document.pages[i].frame, i + 1, wanted, found, left);
+  std::vector<std::optional<std::size_t>> pages;
+  pages.reserve(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) pages.push_back(found[slot[i]]);
+  return pages;
 }
 
 namespace {

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "compile_harness.h"
 #include "zarvo/driver/diagnostics.h"
 #include "zarvo/driver/memory_world.h"
+#include "zarvo/layout/document_layout.h"
+#include "zarvo/text/text_item.h"
 
 namespace zarvo {
 namespace {
@@ -64,6 +67,35 @@ TEST(Compile, ShowRuleErrorsOfLibraryFunctionsHaveAPlace) {
     for (const Diagnostic& d : out.result.error())
       EXPECT_FALSE(d.span.is_detached()) << source << ": " << diagnostics_text(out.result.error());
   }
+}
+
+// The span of the first glyph of the first text item found in the frame, depth first.
+std::optional<Span> first_glyph_span(const Frame& frame) {
+  for (const FrameEntry& e : frame.items()) {
+    if (e.item.kind() == FrameItemKind::Group) {
+      if (auto inner = first_glyph_span(e.item.as_group().frame)) return inner;
+    } else if (const TextItem* text = text_item_if(e.item)) {
+      if (!text->glyphs.empty()) return text->glyphs.front().span;
+    }
+  }
+  return std::nullopt;
+}
+
+// The spans of many warnings are placed on their pages in one walk: each on the first page
+// showing it, equal spans alike, a detached span or one on no page on none.
+TEST(Compile, SpansArePlacedOnTheFirstPagesShowingThem) {
+  Outcome out;
+  run(out, "First page.\n#pagebreak()\nSecond page.\n#pagebreak()\nThird page.\n");
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::vector<Page>& pages = out.result->paged.pages;
+  ASSERT_EQ(pages.size(), 3u);
+  const std::optional<Span> first = first_glyph_span(pages[0].frame), third = first_glyph_span(pages[2].frame);
+  ASSERT_TRUE(first && third);
+  const Span unseen = *Span::from_number(*first->id(), first->number() + 100000);
+  const std::vector<Span> spans{*third, *first, Span::detached(), *third, unseen};
+  const std::vector<std::optional<std::size_t>> found = first_pages_showing(out.result->paged, spans);
+  EXPECT_EQ(found, (std::vector<std::optional<std::size_t>>{3, 1, std::nullopt, 3, std::nullopt}));
+  EXPECT_TRUE(first_pages_showing(out.result->paged, {}).empty());
 }
 
 // A compilation stopped at its time limit while show rules and counters were being realized

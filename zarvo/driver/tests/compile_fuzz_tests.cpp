@@ -6,8 +6,11 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "compile_loop.h"
+#include "zarvo/eval/compile_budget.h"
 #include "zarvo/driver/compile.h"
 #include "zarvo/driver/diagnostics.h"
 #include "zarvo/driver/engine_setup.h"
@@ -43,6 +46,18 @@ struct LateLayout {
   }
 };
 
+// Lays the document out without a time limit, then returns only once the compile's limit has
+// passed: an attempt that ends just past it.
+struct LayoutEndingLate {
+  SourceResult<PagedDocument> operator()(Engine& engine, const Content& content, const StyleChain& styles) const {
+    Engine unhurried = engine;
+    unhurried.deadline.reset();
+    auto document = layout_document(unhurried, content, styles);
+    if (engine.deadline) std::this_thread::sleep_until(*engine.deadline + std::chrono::milliseconds(10));
+    return document;
+  }
+};
+
 std::uint64_t hits_of(std::string_view name) {
   for (const MemoStats& m : memo_stats())
     if (m.name == name) return m.hits;
@@ -71,6 +86,34 @@ TEST(CompileDeadline, LayoutStopsWithAClearError) {
     ASSERT_TRUE(full.has_value()) << diagnostics_text(full.error());
     EXPECT_FALSE(full->paged.pages.empty());
   }
+}
+
+// The time limit holds for a whole layout attempt: one that ends past it is neither indexed nor
+// checked nor followed by another, and the compile fails with the limit's error. The index of a
+// page full of located elements stops being built at the limit too.
+TEST(CompileDeadline, AttemptEndingPastTheLimitStopsTheCompile) {
+  install_engine();
+  memo_evict(0);
+  const auto world = world_of("#let c = counter(\"x\")\n#for i in range(600) [#c.step()]\n#context c.final().first()\n");
+  CompileOptions options;
+  options.deadline = Clock::now() + std::chrono::milliseconds(500);
+  Tracer tracer;
+  auto out = compile_loop<PagedDocument>(*world, tracer, LayoutEndingLate{}, &introspected_pages, options);
+  ASSERT_FALSE(out.has_value());
+  EXPECT_EQ(first_message(out.error()), "layout took too long");
+
+  Tracer patient;
+  auto full = compile(*world, patient, CompileOptions{});
+  ASSERT_TRUE(full.has_value()) << diagnostics_text(full.error());
+  const std::vector<IntrospectedPage> pages = introspected_pages(full->paged);
+  std::vector<IntrospectedPage> many;
+  for (int i = 0; i < 20; ++i) many.insert(many.end(), pages.begin(), pages.end());
+  Introspector index;
+  EXPECT_TRUE(index.rebuild_within_limits(many));
+  CompileBudget spent(kMaxDocumentImageBytes, kMaxDocumentTextBytes, kMaxDocumentRegions, kMaxDocumentMemoryBytes,
+                      Clock::now() - std::chrono::seconds(1));
+  const CompileBudgetScope scope(spent);
+  EXPECT_FALSE(index.rebuild_within_limits(many));
 }
 
 // Content that evaluates without end inside layout (a context block) stops at the deadline.

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@
 #include "compile_harness.h"
 #include "zarvo/driver/compile.h"
 #include "zarvo/driver/memory_world.h"
+#include "zarvo/layout/frame.h"
+#include "zarvo/visualize/image.h"
 #include "zarvo/utils/memo.h"
 #include "zarvo/utils/work_account.h"
 
@@ -249,6 +252,65 @@ SourceResult<Document> compile_under(const std::string& source, const CompileOpt
   compile_test::Outcome out;
   compile_test::run(out, source, options);
   return std::move(out.result);
+}
+
+// The first SVG picture of a frame, groups searched depth first.
+const SvgImage* first_svg(const Frame& frame) {
+  for (const FrameEntry& e : frame.items()) {
+    if (const Image* image = frame_item_image(e.item); image && image->kind() == ImageKind::Svg) return &image->as_svg();
+    if (e.item.kind() == FrameItemKind::Group)
+      if (const SvgImage* inner = first_svg(e.item.as_group().frame)) return inner;
+  }
+  return nullptr;
+}
+
+// A picture left out as it is measured, for the share of one compilation's memory or time, is
+// measured again by a compilation with more room: no layout that holds it is reused.
+TEST(CompileImageBudget, PictureLeftOutForItsShareIsMeasuredAgainWithRoom) {
+  const auto groups = [](int count) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="10">)";
+    for (int i = 0; i < count; ++i) svg += "<g/>";
+    return svg + "</svg>";
+  };
+  // (styling that would take two seconds: more than the share of a compilation of two)
+  const auto styled = [] {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="10"><style>)";
+    for (int r = 0; r < 80'000; ++r) svg += ".c" + std::to_string(r) + "{fill:#123}\n";
+    svg += "</style>";
+    for (int i = 0; i < 1000; ++i) svg += R"(<rect class="c1" width="1" height="1"/>)";
+    return svg + "</svg>";
+  };
+  const struct {
+    const char* name;
+    std::string svg;
+    std::uint64_t memory;
+    int seconds;
+  } cases[] = {
+      {"memory", groups(8000), std::uint64_t{64} << 20, 60},
+      {"time", styled(), CompileOptions{}.max_memory_bytes, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    memo_evict(0);
+    MemoryWorld world;
+    world.add_file("/main.zvo", Bytes::copy_of("#block(image(\"/picture.svg\", width: 2cm))"));
+    world.add_file("/picture.svg", Bytes::copy_of(c.svg));
+    world.set_fonts(test_fonts());
+    const auto left_out = [&](std::uint64_t memory, int seconds) {
+      CompileOptions options;
+      options.max_memory_bytes = memory;
+      options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+      Tracer tracer;
+      const auto document = compile(world, tracer, options);
+      EXPECT_TRUE(document) << first_message(document);
+      const std::vector<Frame> pages = document ? document_frames(document->paged) : std::vector<Frame>{};
+      const SvgImage* svg = pages.empty() ? nullptr : first_svg(pages.front());
+      EXPECT_NE(svg, nullptr);
+      return svg && svg->left_out();
+    };
+    EXPECT_TRUE(left_out(c.memory, c.seconds));
+    EXPECT_FALSE(left_out(CompileOptions{}.max_memory_bytes, 60));
+  }
 }
 
 SourceResult<Document> compile_text(const std::string& source, std::uint64_t text_bytes) {

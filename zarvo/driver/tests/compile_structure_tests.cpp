@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "compile_harness.h"
+#include "zarvo/driver/engine_setup.h"
+#include "zarvo/layout/par_hook.h"
+#include "zarvo/text/par_layout.h"
 #include "zarvo/driver/diagnostics.h"
 #include "zarvo/driver/memory_world.h"
 #include "zarvo/layout/document_layout.h"
@@ -84,6 +89,77 @@ TEST(CompileLists, OutlinesOfTwelveLevelsLayOut) {
     EXPECT_EQ(d.message.view(), message);
     EXPECT_FALSE(d.span.is_detached());
   }
+}
+
+// The paragraph layouts the flow asks for, counted; the lines are the paragraph module's own.
+std::atomic<std::size_t> g_par_layouts{0};
+SourceResult<Fragment> counted_lines(Engine& engine, const Content& par, const StyleChain& styles, bool consecutive,
+                                     Size base, bool expand_x) {
+  g_par_layouts.fetch_add(1, std::memory_order_relaxed);
+  return layout_par(par, engine, styles, consecutive ? Consecutive::Yes : Consecutive::No, base,
+                    expand_x ? ExpandWidth::Yes : ExpandWidth::No);
+}
+
+// An outline `levels` deep with `items` items of `words` words a level, the last item of each
+// level holding the next one.
+std::string outline_source(int levels, int items, int words) {
+  std::string s = "Before.\n\n";
+  for (int level = 0; level < levels; ++level) {
+    for (int i = 0; i < items; ++i) {
+      s += std::string(2 * level, ' ') + "- ";
+      for (int w = 0; w < words; ++w) s += i + 1 == items ? "deep " : "word ";
+      s += "\n";
+    }
+  }
+  return s + "\nAfter.\n";
+}
+
+// A nested list lays each level out once per region: a paragraph is laid out in its row and,
+// for the widths of the lists around it, once for each of them at most, not twice over for each
+// level above it (a list measured for its column widths and then laid out, each time laying out
+// every level inside it again).
+TEST(CompileLists, NestedListsLayEachLevelOutOnce) {
+  install_engine();
+  register_par_layout(&counted_lines);
+  for (const int levels : {4, 8, 12}) {
+    SCOPED_TRACE(levels);
+    forget_layouts();
+    g_par_layouts = 0;
+    Outcome out;
+    run(out, outline_source(levels, 3, 30));
+    ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+    EXPECT_GE(count_of(out.dump(), "deep deep"), static_cast<std::size_t>(levels));
+    const std::size_t paragraphs = 3 * levels + 2;
+    EXPECT_LE(g_par_layouts.load(), 2 * paragraphs * static_cast<std::size_t>(levels));
+  }
+  forget_layouts();
+}
+
+// The lowest text baseline of a frame, its groups' offsets added.
+double lowest_baseline(const Frame& frame, double dy = 0) {
+  double lowest = -1;
+  for (const FrameEntry& e : frame.items()) {
+    const double y = dy + e.pos.y.pt.get();
+    if (e.item.kind() == FrameItemKind::Group) {
+      lowest = std::max(lowest, lowest_baseline(e.item.as_group().frame, y));
+    } else if (e.item.kind() == FrameItemKind::Text) {
+      lowest = std::max(lowest, y);
+    }
+  }
+  return lowest;
+}
+
+// A nested list taller than a page breaks where its lines reach the bottom margin, on every
+// page, and says nothing of content overflowing a region.
+TEST(CompileLists, NestedListsTallerThanAPageStayInTheTextBlock) {
+  Outcome out;
+  run(out, "#set page(width: 300pt, height: 400pt, margin: 50pt)\n" + outline_source(6, 8, 20));
+  ASSERT_TRUE(out.result) << diagnostics_text(out.result.error());
+  const std::vector<Page>& pages = out.result->paged.pages;
+  ASSERT_GT(pages.size(), 4u);
+  for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_LE(lowest_baseline(pages[i].frame), 350.0) << "page " << i + 1;
+  for (const Diagnostic& w : out.tracer.warnings()) ADD_FAILURE() << w.message.view();
+  EXPECT_EQ(count_of(out.dump(), "After."), 1u) << out.dump();
 }
 
 TEST(CompileLists, TermListsShowTermSeparatorAndDescription) {

@@ -183,5 +183,31 @@ TEST(CompileText, PictureTextIsSetInAFontThatCoversIt) {
   EXPECT_NE(pdf->find("LinLibertine"), std::string::npos);
 }
 
+// Text of an SVG picture that no font of the book has is warned of at the picture, as the
+// document's own text is; text that a font covers gives no warning.
+TEST(CompileText, PictureTextThatNoFontHasWarns) {
+  for (const bool covered : {false, true}) {
+    SCOPED_TRACE(covered ? "covered" : "not covered");
+    const std::string source = std::string("Before #image.decode(\"<svg xmlns='http://www.w3.org/2000/svg' width='120' "
+                                           "height='40'><text x='10' y='30'>") +
+                               (covered ? "Hi" : "\\u{4e2d}\\u{6587} Hi") + "</text></svg>\")";
+    MemoryWorld world;
+    world.add_file("/main.zvo", Bytes::copy_of(source));
+    world.set_fonts(test_fonts());
+    Tracer tracer;
+    ASSERT_TRUE(compile(world, tracer, {}));
+    if (covered) {
+      EXPECT_TRUE(tracer.warnings().empty()) << tracer.warnings()[0].message.view();
+      continue;
+    }
+    ASSERT_EQ(tracer.warnings().size(), 1u);
+    const Diagnostic& w = tracer.warnings()[0];
+    EXPECT_EQ(w.message.view(), "no font could be found for some characters: \u4e2d\u6587");
+    const auto range = world.source(world.main())->range(w.span);
+    ASSERT_TRUE(range);
+    EXPECT_TRUE(std::string_view(source).substr(range->start).starts_with("image.decode(")) << range->start;
+  }
+}
+
 }  // namespace
 }  // namespace zarvo

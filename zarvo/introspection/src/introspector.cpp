@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zarvo/foundations/record.h"
+#include "zarvo/foundations/stop_check.h"
 #include "zarvo/layout/frame.h"
 #include "zarvo/layout/transform.h"
 
@@ -129,7 +130,14 @@ Introspector& Introspector::operator=(const Introspector& other) {
   return *this;
 }
 
-void Introspector::rebuild(std::span<const IntrospectedPage> pages) {
+void Introspector::rebuild(std::span<const IntrospectedPage> pages) { (void)rebuild_with(pages, nullptr); }
+
+bool Introspector::rebuild_within_limits(std::span<const IntrospectedPage> pages) {
+  StopCounter stop(nullptr, Span::detached());
+  return rebuild_with(pages, &stop);
+}
+
+bool Introspector::rebuild_with(std::span<const IntrospectedPage> pages, StopCounter* stop) {
   page_count_ = pages.size();
   elements_.clear();
   by_location_.clear();
@@ -142,10 +150,11 @@ void Introspector::rebuild(std::span<const IntrospectedPage> pages) {
   }
   std::uint64_t n = 1;
   for (const IntrospectedPage& page : pages) {
-    if (page.frame) extract(*page.frame, n, Transform::identity());
+    if (page.frame && !extract(*page.frame, n, Transform::identity(), stop)) return false;
     page_numberings_.push_back(page.numbering ? std::optional<Numbering>(*page.numbering) : std::nullopt);
     ++n;
   }
+  return true;
 }
 
 void Introspector::rebuild_foreseen(std::span<const Content> elements) {
@@ -165,14 +174,15 @@ void Introspector::add(const Content& element, Position position) {
   if (rec.label) labels_[rec.label->name.id].push_back(index);
 }
 
-void Introspector::extract(const Frame& frame, std::uint64_t page, const Transform& transform) {
+bool Introspector::extract(const Frame& frame, std::uint64_t page, const Transform& transform, StopCounter* stop) {
   for (const FrameEntry& entry : frame.items()) {
+    if (stop && !stop->step()) return false;
     const FrameItem& item = entry.item;
     if (item.kind() == FrameItemKind::Group) {
       const GroupItem& group = item.as_group();
       // A point of the group lands at T(pos + G(p)).
       const Transform inner = group.transform.then(Transform::translate(entry.pos.x, entry.pos.y)).then(transform);
-      extract(group.frame, page, inner);
+      if (!extract(group.frame, page, inner, stop)) return false;
       continue;
     }
     if (item.kind() != FrameItemKind::Meta) continue;
@@ -182,6 +192,7 @@ void Introspector::extract(const Frame& frame, std::uint64_t page, const Transfo
     const Point at = transform.apply(entry.pos);
     add(elem->content, Position{page, at.x, at.y});
   }
+  return true;
 }
 
 bool Introspector::answers_alike(const Introspector& other) const {

@@ -6,15 +6,23 @@ namespace {
 constinit thread_local HeightReadWatch* t_watch = nullptr;
 }  // namespace
 
-HeightReadWatch::HeightReadWatch() noexcept : outer_(t_watch) { t_watch = this; }
+HeightReadWatch::HeightReadWatch(Marks marks) noexcept : outer_(t_watch), sealed_(marks == Marks::Sealed) {
+  t_watch = this;
+}
 
 HeightReadWatch::~HeightReadWatch() {
   t_watch = outer_;
-  if (read_ && outer_) outer_->read_ = true;
+  if (sealed_ || !outer_) return;
+  outer_->read_ = outer_->read_ || read_;
+  outer_->broke_ = outer_->broke_ || broke_;
 }
 
 void mark_height_read() noexcept {
   if (t_watch) t_watch->read_ = true;
+}
+
+void mark_region_break() noexcept {
+  if (t_watch) t_watch->broke_ = true;
 }
 
 }  // namespace zarvo

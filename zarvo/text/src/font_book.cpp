@@ -13,7 +13,15 @@
 #include <unicode/utf8.h>
 #include <unicode/unistr.h>
 
+#include "zarvo/utils/utf8.h"
+
 namespace zarvo {
+
+std::string uncovered_chars_message(std::span<const char32_t> chars) {
+  std::string out = "no font could be found for some characters: ";
+  for (std::size_t i = 0; i < chars.size() && i < 8; ++i) utf8_append(out, chars[i]);
+  return out;
+}
 
 Coverage coverage_from_codepoints(std::vector<std::uint32_t> codepoints) {
   std::sort(codepoints.begin(), codepoints.end());

@@ -339,6 +339,12 @@ TEST(Svg, SystemLanguageIsEnglishUnderEveryLocale) {
        "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">" + open + decided_choice,
        0, 255},
       {"a value by reference", open + by_reference, open + decided_by_reference, 255, 0},
+      // An element that an entity of the document makes is not the document's text, and is
+      // decided by the worker, which runs in the language "en" whatever the engine's.
+      {"an element an entity makes",
+       R"(<!DOCTYPE svg [ <!ENTITY de '<rect systemLanguage="de" width="4" height="4" fill="#ff0000"/>'> ]>)" + open +
+           R"(<switch>&de;<rect width="4" height="4" fill="#00ff00"/></switch></svg>)",
+       "(unchanged)", 0, 255},
   };
   for (const auto& d : documents) {
     SCOPED_TRACE(d.name);
@@ -462,17 +468,51 @@ TEST(Svg, PicturesThatOutgrowTheirShareInTheWorkerAreLeftOut) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // A deadline whose share leaves the account time enough to see the worker stopped on any machine.
-    WorkAccount account(c.memory, c.deadline ? std::optional(std::chrono::steady_clock::now() + std::chrono::seconds(6))
+    // A deadline whose share leaves the account time enough to see the worker stopped on any
+    // machine: half of its four seconds in processor time, the same in every run. (A machine
+    // that gives the worker less than two thirds of a core meets the end of the pictures' time
+    // first, and says so.)
+    WorkAccount account(c.memory, c.deadline ? std::optional(std::chrono::steady_clock::now() + std::chrono::seconds(4))
                                              : std::nullopt);
     const WorkAccountScope scope(&account);
     auto svg = parse(c.svg);
     ASSERT_TRUE(svg) << svg.error().view();
     auto pdf = svg_render_pdf(**svg);
     ASSERT_FALSE(pdf);
-    EXPECT_TRUE(pdf.error().view().starts_with(c.message)) << pdf.error().view();
+    const std::string_view message = pdf.error().view();
+    if (message != "it could not be drawn in the time the compilation had left") {
+      EXPECT_TRUE(message.starts_with(c.message)) << message;
+      if (c.deadline) {
+        EXPECT_EQ(message.substr(std::string_view(c.message).size()), " (2.0 s)");
+      }
+    }
     EXPECT_FALSE(account.spent());
     EXPECT_FALSE(account.deadline_passed());
+  }
+}
+
+// A picture's share of memory is a figure of the work's budget, whatever the work holds at the
+// moment, and comes on top of what any request costs the worker (its heap, the fonts sent): a
+// small chart with labels is drawn in a budget of 128 MiB, with 100 MiB of it held or none.
+TEST(Svg, ASmallPictureWithTextIsDrawnWhateverTheWorkHolds) {
+  const SvgFontSource fonts{hash_str("engine fonts"), &engine_font_files, nullptr};
+  std::string chart = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)";
+  for (int k = 0; k < 10; ++k)
+    chart += "<rect x=\"" + std::to_string(10 * k) + "\" y=\"" + std::to_string(90 - 7 * k) + "\" width=\"8\" height=\"" +
+             std::to_string(7 * k) + "\"/><text x=\"" + std::to_string(10 * k) + "\" y=\"98\" font-size=\"6\">" +
+             std::to_string(k) + "</text>";
+  chart += "</svg>";
+  for (const std::int64_t held : {std::int64_t{0}, std::int64_t{100} << 20}) {
+    SCOPED_TRACE(held);
+    WorkAccount account(std::uint64_t{128} << 20);
+    ASSERT_TRUE(account.add(held));
+    const WorkAccountScope scope(&account);
+    auto svg = decode_svg_image(Bytes::copy_of(chart), std::vector<Str>{Str("linux libertine")}, &fonts);
+    ASSERT_TRUE(svg) << svg.error().view();
+    EXPECT_FALSE((*svg)->left_out());
+    auto pdf = svg_render_pdf(**svg);
+    EXPECT_TRUE(pdf) << pdf.error().view();
+    account.add(-held);
   }
 }
 

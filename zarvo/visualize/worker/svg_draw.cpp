@@ -120,11 +120,23 @@ class PictureFonts {
   PangoFontMap* map_ = nullptr;
 };
 
+// Whether a parsed tree is let go once drawn: where other pictures follow, so that the trees of
+// a request do not add up (the last one is left to the end of the process).
+enum class TreeAfter { Kept, Released };
+
 // Draws the picture into a cairo context filling width x height; its message where it failed.
 std::optional<std::string> render_into(const SvgLibs& lib, const WorkerRequest& request, const WorkerPicture& picture,
-                                       cairo_t* cr) {
+                                       cairo_t* cr, TreeAfter after = TreeAfter::Kept) {
   Parsed parsed = parse(lib, picture.text);
   if (!parsed.handle) return parsed.error;
+  struct Release {
+    const SvgLibs& lib;
+    RsvgHandle* handle;
+    TreeAfter after;
+    ~Release() {
+      if (after == TreeAfter::Released) lib.g_object_unref(handle);
+    }
+  } const release{lib, parsed.handle, after};
   const PictureFonts fonts(lib, request, picture);
   const ScopedFontMap scoped(lib, fonts.map());
   const RsvgRectangle viewport{0, 0, picture.page_width, picture.page_height};
@@ -167,7 +179,8 @@ void measure_picture(const SvgLibs& lib, const WorkerPicture& picture, const Emi
 void draw_pdf_pages(const SvgLibs& lib, const WorkerRequest& request, const EmitRecord& emit) {
   std::string out;
   cairo_surface_t* surface = lib.cairo_pdf_surface_create_for_stream(&append_to_string, &out, 1, 1);
-  for (const WorkerPicture& picture : request.pictures) {
+  for (std::size_t k = 0; k < request.pictures.size(); ++k) {
+    const WorkerPicture& picture = request.pictures[k];
     // (a page is made for every picture, an empty one for a picture not drawn)
     if (picture.skip) {
       lib.cairo_pdf_surface_set_size(surface, 1, 1);
@@ -175,7 +188,8 @@ void draw_pdf_pages(const SvgLibs& lib, const WorkerRequest& request, const Emit
       lib.cairo_pdf_surface_set_size(surface, picture.page_width, picture.page_height);
     }
     cairo_t* cr = lib.cairo_create(surface);
-    const std::optional<std::string> failed = picture.skip ? std::nullopt : render_into(lib, request, picture, cr);
+    const TreeAfter after = k + 1 < request.pictures.size() ? TreeAfter::Released : TreeAfter::Kept;
+    const std::optional<std::string> failed = picture.skip ? std::nullopt : render_into(lib, request, picture, cr, after);
     lib.cairo_show_page(cr);
     lib.cairo_destroy(cr);
     emit('P', failed.value_or(std::string()));

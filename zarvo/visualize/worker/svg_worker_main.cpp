@@ -6,6 +6,7 @@
 // that a request does not pay for loading them. Not meant to be run by hand: the engine starts
 // it with its control socket as standard input and output (see svg_worker_protocol.h).
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -14,8 +15,10 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "svg/svg_libs.h"
 #include "svg/svg_worker_protocol.h"
@@ -70,9 +73,35 @@ bool read_all(int fd, std::string& out) {
   }
 }
 
-// One request, in a process made for it, its socket as standard input and output.
+// The data this process holds (its heap and private mappings: what its memory limit counts),
+// in bytes; 0 where it cannot be read.
+std::uint64_t data_bytes() {
+  char text[4096];
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::size_t size = 0;
+  for (ssize_t n; size + 1 < sizeof text && (n = ::read(fd, text + size, sizeof text - 1 - size)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  const std::string_view status(text, size);
+  const std::size_t at = status.find("\nVmData:");
+  if (at == std::string_view::npos) return 0;
+  std::uint64_t kib = 0;
+  for (std::size_t i = at + 8; i < status.size() && status[i] != '\n'; ++i)
+    if (status[i] >= '0' && status[i] <= '9') kib = kib * 10 + static_cast<std::uint64_t>(status[i] - '0');
+  return kib << 10;
+}
+
+// One request, in a process made for it, its socket as standard input and output. The memory
+// the engine gives is what the request may take beyond what the process holds as it is made
+// (the worker's own heap, the same for every request).
 [[noreturn]] void serve(const zarvo::svg::SvgLibs* libs, std::string_view libs_error, std::uint64_t memory) {
-  const rlimit limit{static_cast<rlim_t>(memory), static_cast<rlim_t>(memory)};
+  const std::uint64_t held = data_bytes();
+  const std::uint64_t most = memory > UINT64_MAX - held ? UINT64_MAX : held + memory;
+  const rlimit limit{static_cast<rlim_t>(most), static_cast<rlim_t>(most)};
   if (::setrlimit(RLIMIT_DATA, &limit) != 0) std::_Exit(2);
   std::string input;
   if (!read_all(STDIN_FILENO, input)) std::_Exit(2);

@@ -279,6 +279,12 @@ class Constraint {
   // Whether every recorded call, made again on `value`, gives the recorded result hash. The
   // calls are replayed outside the lock, on a copy of the direct calls and of the block list.
   bool validate(const T& value) const {
+    return validate(value, [] { return false; });
+  }
+  // The same, giving up (false) once `stop()` says so; it is asked before every 16th call
+  // replayed, the first included.
+  template <class Stop>
+  bool validate(const T& value, Stop&& stop) const {
     std::vector<Record> direct;
     std::vector<Arc<typename Frozen::Block>> blocks;
     {
@@ -286,7 +292,11 @@ class Constraint {
       direct = calls_;
       blocks = blocks_;
     }
-    const auto holds = [&](const Record& r) { return Tracking<T>::replay(value, r.call) == r.result_hash; };
+    std::size_t replayed = 0;
+    const auto holds = [&](const Record& r) {
+      if (replayed++ % 16 == 0 && stop()) return false;
+      return Tracking<T>::replay(value, r.call) == r.result_hash;
+    };
     if (!std::all_of(direct.begin(), direct.end(), holds)) return false;
     for (const auto& b : blocks)
       if (!std::all_of(b->begin(), b->end(), holds)) return false;

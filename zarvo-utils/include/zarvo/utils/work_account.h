@@ -23,6 +23,7 @@
 // thread that works on it before its limit is seen; a block of a batch's size or more is
 // weighed before it is taken.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -47,6 +48,12 @@ class WorkAccount {
 
   const Deadline& deadline() const noexcept { return deadline_; }
   bool deadline_passed() const noexcept { return deadline_ && std::chrono::steady_clock::now() > *deadline_; }
+  // The whole time the work was given: from the account's opening to its deadline (none
+  // without a deadline), a figure of the limit itself rather than of the time left.
+  std::optional<std::chrono::steady_clock::duration> time_limit() const noexcept {
+    if (!deadline_) return std::nullopt;
+    return std::max(*deadline_ - opened_, std::chrono::steady_clock::duration::zero());
+  }
   WorkAccount(const WorkAccount&) = delete;
   WorkAccount& operator=(const WorkAccount&) = delete;
 
@@ -76,6 +83,7 @@ class WorkAccount {
   const std::uint64_t limit_;
   const std::int64_t hard_limit_;
   const Deadline deadline_;
+  const std::chrono::steady_clock::time_point opened_ = std::chrono::steady_clock::now();
   std::uint64_t tag_ = 0;
   std::atomic<std::uint64_t>* held_;  // in the process's table of accounts, or own_held_
   std::atomic<std::uint64_t> own_held_;

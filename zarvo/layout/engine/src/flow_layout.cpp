@@ -63,6 +63,9 @@ void warn_overflow(FlowLayoutState& state, Engine& engine, const Frame& frame) {
 
 FixedAlignment max_align(FixedAlignment a, FixedAlignment b) noexcept { return a < b ? b : a; }
 
+// How many flow children (or items placed in a region) go by between two looks at the clock.
+constexpr std::size_t kChildrenPerDeadlineCheck = 512;
+
 }  // namespace
 
 FlowLayoutState flow_state_new(const Regions& regions, const StyleChain& styles) {
@@ -100,9 +103,13 @@ SourceResult<void> flow_push_item(FlowLayoutState& state, Engine& engine, FlowIt
   }
   if (auto* b = std::get_if<BlockFrame>(&item)) {
     const Abs h = b->frame.height();
-    // What fits at once reads no more of the height than that it is enough; what does not and
-    // anything stretched by the height below are marked.
-    if (!fits(regions.size.y, h) || b->align.y != FixedAlignment::Start) mark_height_read();
+    // What fits at once reads no more of the height than that it is enough; what does not moves
+    // on to the next region, and anything stretched by the height below is marked.
+    if (b->align.y != FixedAlignment::Start) {
+      mark_height_read();
+    } else if (!fits(regions.size.y, h)) {
+      mark_region_break();
+    }
     while (!fits(regions.size.y, h) && !regions.in_last()) ZARVO_TRY_VOID(flow_finish_region(state, engine, false));
     const bool in_last = regions.in_last();
     if (!fits(regions.size.y, h)) warn_overflow(state, engine, b->frame);
@@ -164,7 +171,7 @@ SourceResult<void> flow_finish_region(FlowLayoutState& state, Engine& engine, bo
   // Once a region (a page, a column); a document whose pages never end stops here, at the
   // content that was being laid out.
   if (deadline_passed(engine)) return std::unexpected(layout_deadline_error(state.child_span));
-  if (!force || !state.finished.empty()) mark_height_read();
+  if (!force || !state.finished.empty()) mark_region_break();
   Regions& regions = state.regions;
   // 1. A region holding only out-of-flow items moves on empty; they go with the next region.
   if (!force && !state.items.empty()) {
@@ -225,7 +232,10 @@ SourceResult<void> flow_finish_region(FlowLayoutState& state, Engine& engine, bo
   const Abs remaining = state.initial.y - used_height;
   // Fractional spacing takes all the room left over: aligned items then have none to move in.
   const Abs slack = fr_total > 0 ? Abs::zero() : size.y - used_height;
+  std::size_t placed = 0;
   for (FlowItem& i : state.items) {
+    if (++placed % kChildrenPerDeadlineCheck == 0 && deadline_passed(engine))
+      return std::unexpected(layout_deadline_error(state.child_span));
     if (const auto* s = std::get_if<AbsSpacing>(&i)) {
       offset = offset + s->amount;
     } else if (const auto* f = std::get_if<FrSpacing>(&i)) {
@@ -422,14 +432,21 @@ SourceResult<void> layout_child(FlowLayoutState& state, Engine& engine, const Co
   }
   if (content_is<MetaElem>(child)) return layout_meta(state, styles);
   if (const auto* v = content_to<VElem>(child)) return layout_v(state, engine, *v, styles);
-  if (content_is<PlaceElem>(child)) return layout_placed(state, engine, child, styles);
+  // Only a block child keeps a measure of width only (layout_content.h) that the flow is under.
+  if (content_is<PlaceElem>(child)) {
+    const WidthOnlyMeasure in_full(false);
+    return layout_placed(state, engine, child, styles);
+  }
   if (content_is<ColbreakElem>(child)) {
     mark_height_read();
     if (!state.regions.backlog.empty() || state.regions.last) return flow_finish_region(state, engine, true);
     return {};
   }
   if (content_is<ParElem>(child)) return layout_par(state, engine, child, styles);
-  if (FrameLayout single = frame_layout_of(child)) return layout_single(state, engine, child, styles, single);
+  if (FrameLayout single = frame_layout_of(child)) {
+    const WidthOnlyMeasure in_full(false);
+    return layout_single(state, engine, child, styles, single);
+  }
   if (content_can(child, kRegionsLayoutCapability) || regions_layout_of(child)) {
     return layout_block_child(state, engine, child, styles);
   }
@@ -460,8 +477,13 @@ SourceResult<Fragment> flow_layout(Engine& engine, const Content& flow, const St
   // Held until the flow is done: the paragraphs laid out ahead meanwhile.
   const std::shared_ptr<void> ahead = prefetch_par_lines(engine, content_to<FlowElem>(flow)->children.as_span(),
                                                          styles, Size{{regions.size.x, regions.full}}, regions.expand.x);
+  std::size_t laid = 0;
   for (const Content& child : content_to<FlowElem>(flow)->children) {
     if (!child.span().is_detached()) state.child_span = child.span();
+    // Children that take no layout of their own (metadata, spacing) never reach a check of the
+    // time limit: a flow of millions of them is checked every so many.
+    if (++laid % kChildrenPerDeadlineCheck == 0 && deadline_passed(engine))
+      return std::unexpected(layout_deadline_error(state.child_span));
     ZARVO_TRY_VOID(layout_child(state, engine, child, styles));
   }
   return flow_finish(state, engine);

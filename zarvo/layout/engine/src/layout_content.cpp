@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "block_layout.h"
 #include "container_layouts.h"
@@ -34,6 +35,7 @@ namespace {
 // Filled at start-up, read without locks while laying out.
 struct LayoutTable {
   std::unordered_map<const ElementDescriptor*, RegionsLayout> regions;
+  std::unordered_set<const ElementDescriptor*> reporting;  // HeightReads::Reported
   std::unordered_map<const ElementDescriptor*, FrameLayout> frames;
 };
 LayoutTable& layout_table() {
@@ -43,10 +45,25 @@ LayoutTable& layout_table() {
 std::atomic<ParLayout> g_par_layout{nullptr};
 std::atomic<ParPrefetch> g_par_prefetch{nullptr};
 
+constinit thread_local bool t_width_only = false;
+
+bool reports_height_reads(const Content& element) noexcept {
+  return layout_table().reporting.contains(&content_element(element));
+}
+
 }  // namespace
 
-void register_regions_layout(const ElementDescriptor& element, RegionsLayout layout) noexcept {
+bool measuring_width_only() noexcept { return t_width_only; }
+WidthOnlyMeasure::WidthOnlyMeasure(bool on) noexcept : outer_(t_width_only) { t_width_only = on; }
+WidthOnlyMeasure::~WidthOnlyMeasure() { t_width_only = outer_; }
+
+void register_regions_layout(const ElementDescriptor& element, RegionsLayout layout, HeightReads reads) noexcept {
   layout_table().regions[&element] = layout;
+  if (reads == HeightReads::Reported) {
+    layout_table().reporting.insert(&element);
+  } else {
+    layout_table().reporting.erase(&element);
+  }
 }
 void register_frame_layout(const ElementDescriptor& element, FrameLayout layout) noexcept {
   layout_table().frames[&element] = layout;
@@ -69,6 +86,8 @@ SourceResult<Fragment> layout_par_lines(Engine& engine, const Content& par, cons
                                         Size base, bool expand_x) {
   ParLayout layout = g_par_layout.load();
   if (!layout) return Fragment{};
+  // Laid out in full under a measure of width only: the paragraph cache keeps its lines.
+  const WidthOnlyMeasure in_full(false);
   return layout(engine, par, styles, consecutive, base, expand_x);
 }
 
@@ -118,6 +137,10 @@ SourceResult<Fragment> layout_fragment_unplaced(Engine& engine, const Content& c
   if (deadline_passed(engine)) return std::unexpected(layout_deadline_error(content.span()));
   Engine inner = engine;
   inner.route = &link;
+  // A measure of width only reaches the flow and the layouts that take part in it; realization
+  // (show rules, context) and everything else is done in full.
+  const bool width_only = measuring_width_only();
+  const WidthOnlyMeasure in_full(false);
   // An inline element laid out on its own (a box of a line) was realized with its paragraph.
   if (FrameLayout layout = frame_layout_of(content)) {
     mark_height_read();
@@ -127,11 +150,15 @@ SourceResult<Fragment> layout_fragment_unplaced(Engine& engine, const Content& c
   RealizeArenas arenas;
   ZARVO_TRY(realized, realize_block(inner, arenas, content, styles));
   if (content_is<FlowElem>(realized.content)) {
+    const WidthOnlyMeasure measure(width_only);
     return layout_engine::flow_layout(inner, realized.content, realized.styles, regions);
   }
-  // The flow and the padding tell the watch what they read; other layouts are not asked.
-  if (!content_is<PadElem>(realized.content)) mark_height_read();
+  // The flow, the padding and the layouts registered so tell the watch what they read; other
+  // layouts are not asked.
+  const bool reporting = reports_height_reads(realized.content);
+  if (!content_is<PadElem>(realized.content) && !reporting) mark_height_read();
   if (RegionsLayout layout = regions_layout_of(realized.content)) {
+    const WidthOnlyMeasure measure(width_only && reporting);
     return layout(inner, realized.content, realized.styles, regions);
   }
   if (FrameLayout layout = frame_layout_of(realized.content)) {
@@ -157,7 +184,7 @@ Hash128 layout_key(const Engine& engine, const Content& content, const StyleChai
   h.write_u64(regions.backlog.size());
   for (Abs b : regions.backlog) hash_fields(h, b.pt.get());
   hash_fields(h, regions.last.has_value(), regions.last ? regions.last->pt.get() : 0.0);
-  hash_fields(h, regions.expand.x, regions.expand.y, regions.root);
+  hash_fields(h, regions.expand.x, regions.expand.y, regions.root, measuring_width_only());
   hash_nesting(h, engine);
   return h.finish();
 }

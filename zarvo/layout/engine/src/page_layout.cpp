@@ -4,6 +4,7 @@
 #include <string>
 
 #include "page_settings.h"
+#include "zarvo/eval/deadline.h"
 #include "style_reads.h"
 #include "zarvo/foundations/elements/context_elem.h"
 #include "zarvo/layout/elements/flow.h"
@@ -169,6 +170,8 @@ SourceResult<std::vector<Page>> page_layout(Engine& engine, const Content& page,
   std::vector<Page> pages;
   pages.reserve(fragment.size());
   for (Frame& body : fragment) {
+    // A page's items are copied below: a run of many pages stops at the time limit between two.
+    if (deadline_passed(engine)) return std::unexpected(layout_deadline_error(Span::detached()));
     const bool swap = two_sided && margin_swaps_sides(binding, counter.physical);
     const Abs x = swap ? right : left;
     const Size body_size = body.size();

@@ -78,9 +78,13 @@ SourceResult<Fragment> layout_list(Engine& engine, const Content& element, const
   const Abs indent = resolved(list::indent.get(elem, styles), styles);
   const Abs body_indent = resolved(list::body_indent.get(elem, styles), styles);
   const Sizing gap = item_gap(list::tight.get(elem, styles), list::spacing.get(elem, styles), styles);
-  // One marker for the whole list, resolved before any item (also for an empty list).
-  ZARVO_TRY(marker, bullet_marker_resolve(style_get_ref<list::marker>(elem, styles), &engine, styles,
-                                          list::depth_in(styles)));
+  // One marker for the whole list, resolved before any item (also for an empty list), in full
+  // under a measure of width only: a marker function may lay content out.
+  auto resolved_marker = [&] {
+    const WidthOnlyMeasure in_full(false);
+    return bullet_marker_resolve(style_get_ref<list::marker>(elem, styles), &engine, styles, list::depth_in(styles));
+  };
+  ZARVO_TRY(marker, resolved_marker());
   const Content label = content_styled(std::move(marker), align::alignment.property(align_both(HAlign::Start, VAlign::Top)));
   std::vector<ListRow> rows;
   rows.reserve(elem.children.size());
@@ -95,7 +99,11 @@ SourceResult<Fragment> layout_list(Engine& engine, const Content& element, const
 SourceResult<Fragment> layout_enum(Engine& engine, const Content& element, const StyleChain& styles,
                                    const Regions& regions) {
   const EnumElem& elem = *content_to<EnumElem>(element);
-  ZARVO_TRY(numbered, enum_rows(elem, &engine, styles));
+  auto numbered_rows = [&] {
+    const WidthOnlyMeasure in_full(false);
+    return enum_rows(elem, &engine, styles);
+  };
+  ZARVO_TRY(numbered, numbered_rows());
   const Abs indent = resolved(enum_list::indent.get(elem, styles), styles);
   const Abs body_indent = resolved(enum_list::body_indent.get(elem, styles), styles);
   const Sizing gap = item_gap(enum_list::tight.get(elem, styles), enum_list::spacing.get(elem, styles), styles);
@@ -156,8 +164,10 @@ SourceResult<Fragment> layout_terms(Engine& engine, const Content& element, cons
 }
 
 void install_list_layouts() noexcept {
-  register_regions_layout(ListElem::kElem, &layout_list);
-  register_regions_layout(EnumElem::kElem, &layout_enum);
+  // The grid says what it reads of the regions' heights, and gives its width alone when that is
+  // all that is measured.
+  register_regions_layout(ListElem::kElem, &layout_list, HeightReads::Reported);
+  register_regions_layout(EnumElem::kElem, &layout_enum, HeightReads::Reported);
   register_regions_layout(TermsElem::kElem, &layout_terms);
 }
 

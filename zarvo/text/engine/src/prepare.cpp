@@ -582,8 +582,6 @@ SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, con
 
   // Text that no font can draw is never dropped silently.
   if (!par->missing.empty() && engine.tracer) {
-    std::string chars;
-    for (std::size_t i = 0; i < par->missing.size() && i < 8; ++i) utf8_append(chars, par->missing[i]);
     Diagnostic warning;
     warning.severity = Severity::Warning;
     // At the text that holds the first such character; for text that a rule made (its span
@@ -594,7 +592,7 @@ SourceResult<std::unique_ptr<PreparedPar>> prepare_paragraph(Engine& engine, con
     warning.span = at == std::string::npos ? Span::detached() : par->spans.lookup(static_cast<std::uint32_t>(at)).first;
     for (std::size_t i = 0; i < input.children.size() && warning.span.is_detached(); ++i)
       warning.span = input.children[i].span();
-    warning.message = Str("no font could be found for some characters: " + chars);
+    warning.message = Str(uncovered_chars_message(par->missing));
     warning.hints.push_back(Str("install a font that covers them, or allow font fallback"));
     tracer_warn_tracked(*engine.tracer, std::move(warning));
   }

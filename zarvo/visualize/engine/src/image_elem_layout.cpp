@@ -65,9 +65,10 @@ std::vector<std::uint32_t> distinct_chars(std::string_view text) {
 // document's whose font covers all of its text. Where none does, every character that none of
 // those fonts has takes the fallback for it, like the first font found, as body text falls
 // back run by run; the renderer then draws each character in the first of them that has it.
-// Each fallback asked for takes one of `lookups` (a picture's, shared by its spans).
+// Each fallback asked for takes one of `lookups` (a picture's, shared by its spans); a character
+// for which the book has no fallback either is added to `uncovered`.
 std::vector<std::size_t> span_fonts(const FontBook& book, const SvgTextSpan& span, std::span<const Str> families,
-                                    std::size_t& lookups) {
+                                    std::size_t& lookups, std::vector<char32_t>& uncovered) {
   const FontVariant variant{static_cast<FontStyle>(std::min<std::uint8_t>(span.style, 2)),
                             std::clamp<std::uint16_t>(span.weight, 100, 900), span.stretch};
   const FontInfo* model = nullptr;
@@ -103,6 +104,8 @@ std::vector<std::size_t> span_fonts(const FontBook& book, const SvgTextSpan& spa
     if (const FontInfo* info = index ? book.info(*index) : nullptr) {
       out.push_back(*index);
       coverage_mark(info->coverage, chars, held);
+    } else {
+      uncovered.push_back(u);
     }
   }
   return out;
@@ -110,10 +113,10 @@ std::vector<std::size_t> span_fonts(const FontBook& book, const SvgTextSpan& spa
 
 // The document's families under the names of the book's fonts (one the book does not know as
 // given), then the families of the fonts chosen for the spans, each once.
-std::vector<Str> world_svg_backups(const void* context, std::span<const SvgTextSpan> spans,
-                                   std::span<const Str> families) {
+SvgTextFonts world_svg_backups(const void* context, std::span<const SvgTextSpan> spans, std::span<const Str> families) {
   const FontBook& book = static_cast<const World*>(context)->book();
-  std::vector<Str> out;
+  SvgTextFonts fonts;
+  std::vector<Str>& out = fonts.backups;
   const auto add = [&](Str family) {
     if (std::find(out.begin(), out.end(), family) == out.end()) out.push_back(std::move(family));
   };
@@ -126,9 +129,11 @@ std::vector<Str> world_svg_backups(const void* context, std::span<const SvgTextS
   // (64 at least), and text beyond them is drawn with the fonts found so far.
   std::size_t lookups = std::max<std::size_t>(spans.size(), 64);
   for (const SvgTextSpan& span : spans)
-    for (const std::size_t index : span_fonts(book, span, families, lookups))
+    for (const std::size_t index : span_fonts(book, span, families, lookups, fonts.uncovered))
       if (const FontInfo* info = book.info(index)) add(Str(font_family_key(info->family)));
-  return out;
+  std::sort(fonts.uncovered.begin(), fonts.uncovered.end());
+  fonts.uncovered.erase(std::unique(fonts.uncovered.begin(), fonts.uncovered.end()), fonts.uncovered.end());
+  return fonts;
 }
 
 }  // namespace
@@ -176,6 +181,12 @@ SourceResult<Frame> layout_image_elem(const ImageElem& elem, const StyleChain& s
                                    : file_stopped_error(span, "picture", elem.path.view(), StoppedIn::Layout));
   };
   std::optional<StrResult<Image>> decoded = [&]() -> std::optional<StrResult<Image>> {
+    // Outside a compilation (an evaluation with a deadline of its own) an SVG picture is parsed
+    // within that deadline too, as it would be within the compilation's.
+    std::optional<WorkAccount> evaluation;
+    if (format == ImageFormat::Svg && !current_work_account() && engine && engine->deadline)
+      evaluation.emplace(kMaxDocumentMemoryBytes, engine->deadline);
+    const WorkAccountScope scope(evaluation ? &*evaluation : current_work_account());
     try {
       return image_from_data(data, format, image::alt.get(elem, styles), families, fonts ? &*fonts : nullptr);
     } catch (const std::bad_alloc&) {
@@ -190,6 +201,21 @@ SourceResult<Frame> layout_image_elem(const ImageElem& elem, const StyleChain& s
   // taken the time or the memory that was left: the picture is what reached the limit.
   if (engine ? deadline_passed(*engine) : work_must_stop()) return stopped(false);
   if (budget && !budget->charge_image(decoded_image_id(*loaded), decoded_image_bytes(*loaded))) return over_budget();
+  if (loaded->kind() == ImageKind::Svg) {
+    const SvgImage& svg = loaded->as_svg();
+    // Left out for the share this compilation gave it: a layout that holds it is not one for a
+    // compilation with more room.
+    if (svg.left_out() && engine) never_reuse_enclosing(*engine);
+    // Text that no font can draw is never dropped silently, in a picture as in the document.
+    if (!svg.uncovered_chars().empty() && engine && engine->tracer) {
+      Diagnostic warning;
+      warning.severity = Severity::Warning;
+      warning.span = span;
+      warning.message = Str(uncovered_chars_message(svg.uncovered_chars()));
+      warning.hints.push_back(Str("install a font that covers them"));
+      tracer_warn_tracked(*engine->tracer, std::move(warning));
+    }
+  }
   // The picture keeps its path, so that the writing of the PDF can name it too.
   if (!elem.path.view().empty()) *loaded = loaded->from_file(elem.path);
 

@@ -31,6 +31,7 @@ struct SvgTree {
   svg::FilterLoad filters;
   bool has_text = false;  // drawn with the fonts below
   std::vector<Str> backups, named;  // the families backing up every family, those the document names
+  std::vector<char32_t> uncovered;  // characters of the text that no font has
   std::vector<Bytes> faces;  // the compile's font files of those families
   std::optional<Str> left_out;  // why it is not drawn: it could not be parsed within its share
 };
@@ -124,8 +125,13 @@ Decoded decode_uncached(const Bytes& data, std::span<const Str> families, const 
   if (view.find("<text") != std::string_view::npos || view.find(":text") != std::string_view::npos) {
     // The families the document's names stand for, and the fonts that cover text neither the
     // SVG's families nor the document's have, back up every family.
-    tree->backups = fonts && fonts->backups ? fonts->backups(fonts->context, svg::svg_text_spans(view), families)
-                                            : std::vector<Str>(families.begin(), families.end());
+    if (fonts && fonts->backups) {
+      SvgTextFonts chosen = fonts->backups(fonts->context, svg::svg_text_spans(view), families);
+      tree->backups = std::move(chosen.backups);
+      tree->uncovered = std::move(chosen.uncovered);
+    } else {
+      tree->backups.assign(families.begin(), families.end());
+    }
     tree->named = svg::svg_font_families(view);
     tree->has_text = true;
     if (fonts) tree->faces = faces_for(*fonts, tree->backups, tree->named);
@@ -139,6 +145,10 @@ Decoded decode_uncached(const Bytes& data, std::span<const Str> families, const 
 }
 
 }  // namespace
+
+bool SvgImage::left_out() const noexcept { return tree_->left_out.has_value(); }
+
+std::span<const char32_t> SvgImage::uncovered_chars() const noexcept { return tree_->uncovered; }
 
 StrResult<Rc<SvgImage>> decode_svg_image(const Bytes& data, std::span<const Str> families,
                                          const SvgFontSource* fonts) {
@@ -256,7 +266,7 @@ StrResult<SvgPdfPages> svg_render_pdf_pages(std::span<const SvgImage* const> ima
     }
     // (with nothing to draw there is no document: every picture has its message)
     if (!any) return out;
-    const svg::WorkerRun run = svg::run_worker(builder.request(), *share, svg::RenewDeadline::EachPage);
+    const svg::WorkerRun run = svg::run_worker(builder.request(), *share, svg::RenewShare::EachPage);
     if (work_must_stop()) return std::unexpected(Str(raster::kDecodeStopped));
     if (run.ending == svg::WorkerEnding::Failed) return std::unexpected(run.message);
     std::size_t page = 0;
@@ -270,10 +280,14 @@ StrResult<SvgPdfPages> svg_render_pdf_pages(std::span<const SvgImage* const> ima
       if (!record.payload.empty()) out.errors[page] = svg::worker_message(record.payload, run.share);
       ++page;
     }
-    // Stopped on a page: that picture is left out. Stopped after the last, on the document.
+    // Stopped on a page: that picture is left out (and those after it, when the pictures' time
+    // is over). Stopped after the last, on the document.
     while (page < images.size() && !out.errors[page].view().empty()) ++page;
     if (page == images.size()) return std::unexpected(svg::unfinished_message(run));
-    out.errors[page] = svg::unfinished_message(run);
+    for (; page < images.size(); ++page) {
+      if (out.errors[page].view().empty()) out.errors[page] = svg::unfinished_message(run);
+      if (run.ending != svg::WorkerEnding::OutOfTime) break;
+    }
   }
 }
 

@@ -87,6 +87,8 @@ struct Tracking<Introspector> {
   static Hash128 replay(const Introspector& introspector, const Call& call);
 };
 
+class StopCounter;
+
 class Introspector {
  public:
   // The empty index: no pages, no elements (every query empty, one page counted).
@@ -96,6 +98,9 @@ class Introspector {
 
   // Replaces the whole index by that of the pages (the first occurrence of an element wins).
   void rebuild(std::span<const IntrospectedPage> pages);
+  // The same, stopping once the work must (`check_stop`: the compilation's time or memory limit
+  // has passed): false then, and the index, left incomplete, must not be read.
+  bool rebuild_within_limits(std::span<const IntrospectedPage> pages);
   // Replaces the whole index by a foreseen one, for a first layout: the located elements in
   // the order given (as realization located them), all on one page at its origin, no page
   // numbered. Counts and queries then answer as the laid-out document will, in the common case
@@ -154,7 +159,9 @@ class Introspector {
     Content element;
     Position position;
   };
-  void extract(const Frame& frame, std::uint64_t page, const Transform& transform);
+  // With a stop counter, false once the work must stop.
+  bool rebuild_with(std::span<const IntrospectedPage> pages, StopCounter* stop);
+  bool extract(const Frame& frame, std::uint64_t page, const Transform& transform, StopCounter* stop);
   // Indexes a located element at its position, unless its location is indexed already.
   void add(const Content& element, Position position);
   ElemList compute(const Selector& selector) const;

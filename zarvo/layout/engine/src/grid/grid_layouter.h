@@ -132,13 +132,17 @@ inline void subtract_from_end(std::vector<Abs>& sizes, Abs h) {
   }
 }
 
-// A cell's frame measured for its row's height by a layout that read nothing of the height
-// (see height_reads.h): the final layout of the row at that width and full height keeps it.
+// A cell's frames measured for its row's heights by a layout that read nothing of the height
+// but, perhaps, where to move on to a next region (see height_reads.h): the final layout of the
+// row at that width and full height keeps them when it gives the cell the same regions up to
+// its last piece, and that one at least as tall as the piece.
 struct MeasuredCell {
   std::size_t y = 0;
   Abs width;
   Abs full;
-  Frame frame;
+  Fragment frames;
+  std::vector<Abs> region_heights;  // of the regions the frames were measured in, one per frame
+  bool broke = false;               // moved on to a next region somewhere inside
 };
 
 class GridLayouter {
@@ -208,9 +212,9 @@ class GridLayouter {
   SourceResult<Fragment> layout_cell(Engine& engine, const ResolvedCell& cell, const Regions& regions) const;
   // Lays a cell out without claiming element locations.
   SourceResult<Fragment> measure_cell(Engine& engine, const ResolvedCell& cell, const Regions& regions) const;
-  // The frame measured for the cell at column x of row y, if it can stand for the cell's layout
-  // at this width and full height in a region of the given height (taken once).
-  std::optional<Frame> take_measured(std::size_t x, std::size_t y, Abs width, Abs full, Abs height);
+  // The frames measured for the cell at column x of row y, if they can stand for the cell's
+  // layout at this width and full height in regions of the given heights (taken once).
+  std::optional<Fragment> take_measured(std::size_t x, std::size_t y, Abs width, Abs full, std::span<const Abs> heights);
   // The visual order of the columns.
   std::size_t visual_column(std::size_t i) const { return rtl ? view.cols() - 1 - i : i; }
 

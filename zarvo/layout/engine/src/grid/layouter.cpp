@@ -8,6 +8,7 @@
 #include "style_reads.h"
 #include "zarvo/introspection/locator.h"
 #include "zarvo/layout/grid_layout.h"
+#include "zarvo/layout/height_reads.h"
 #include "zarvo/layout/layout_content.h"
 #include "zarvo/text/text_style.h"
 
@@ -109,17 +110,29 @@ SourceResult<Fragment> GridLayouter::layout_cell(Engine& engine, const ResolvedC
   return layout_engine::layout_padded(engine, cell.body, styles, r, inset, at);
 }
 
-std::optional<Frame> GridLayouter::take_measured(std::size_t x, std::size_t y, Abs width, Abs full, Abs height) {
+std::optional<Fragment> GridLayouter::take_measured(std::size_t x, std::size_t y, Abs width, Abs full,
+                                                   std::span<const Abs> heights) {
   if (x >= measured.size() || !measured[x]) return std::nullopt;
   MeasuredCell cell = std::move(*measured[x]);
   measured[x].reset();
   // Bitwise equal: the measure's paragraphs were laid out at exactly this width and height.
-  if (cell.y != y || cell.width.pt.get() != width.pt.get() || cell.full.pt.get() != full.pt.get() ||
-      cell.frame.height() > height)
+  const auto same = [](Abs a, Abs b) { return a.pt.get() == b.pt.get(); };
+  const std::size_t n = heights.size();
+  if (cell.y != y || !same(cell.width, width) || !same(cell.full, full) || cell.frames.size() != n || n == 0)
     return std::nullopt;
-  // The final layout fills the row: the frame takes its height, its items stay at the top.
-  if (cell.frame.height() < height) cell.frame.set_size(Size{{cell.frame.width(), height}});
-  return std::move(cell.frame);
+  // One region: the measure read nothing of the height at all. Several: the cell broke where
+  // the final layout breaks it, every region but the last being the one it was measured in.
+  if (n == 1 && cell.broke) return std::nullopt;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (cell.frames[i].height() > heights[i]) return std::nullopt;
+    if (i + 1 < n && !same(cell.region_heights[i], heights[i])) return std::nullopt;
+  }
+  // The final layout fills the row: each frame takes its piece's height, its items stay at the top.
+  for (std::size_t i = 0; i < n; ++i) {
+    Frame& frame = cell.frames[i];
+    if (frame.height() < heights[i]) frame.set_size(Size{{frame.width(), heights[i]}});
+  }
+  return std::move(cell.frames);
 }
 
 // ---- columns ---------------------------------------------------------------------------------
@@ -188,6 +201,10 @@ SourceResult<void> GridLayouter::measure_columns(Engine& engine) {
         }
         if (!all_rel) height = regions.full;
         const Regions measure = Regions::one(Size{{available, height}}, Axes<bool>{false, false});
+        // Only the frame's width is used: a nested grid gives it without laying out its rows, and
+        // what the measure reads of its own region's height tells nothing of the grid's.
+        const WidthOnlyMeasure widths(true);
+        const HeightReadWatch own(HeightReadWatch::Marks::Sealed);
         ZARVO_TRY(fragment, measure_cell(engine, *cell, measure));
         if (fragment.size() != 1) throw LayoutFault("a measured grid cell gave other than one frame");
         Abs taken;
@@ -265,13 +282,13 @@ SourceResult<std::vector<Frame>> GridLayouter::layout_row_pieces(Engine& engine,
     // Cells spanning several rows are laid out on their own.
     if (cell && view.rowspan(*cell) == 1) {
       const Abs cell_width = spanned_width(x, view.colspan(*cell));
-      std::optional<Frame> kept;
-      if (heights.size() == 1) kept = take_measured(x, y, cell_width, full, heights.front());
+      std::optional<Fragment> kept = take_measured(x, y, cell_width, full, heights);
       Fragment fragment;
       if (kept) {
-        // As a layout reused from the cache would: the counts move past what the frame holds.
-        if (engine.locator) engine.locator->visit_frame(*kept);
-        fragment.push_back(std::move(*kept));
+        // As a layout reused from the cache would: the counts move past what the frames hold.
+        if (engine.locator)
+          for (const Frame& frame : *kept) engine.locator->visit_frame(frame);
+        fragment = std::move(*kept);
       } else {
         Regions r = Regions::one(Size{{cell_width, heights.front()}}, Axes<bool>{true, true});
         r.backlog = heights.subspan(1);
@@ -299,10 +316,14 @@ void GridLayouter::push_row(Frame frame, std::size_t y, bool last_piece) {
 
 SourceResult<Fragment> GridLayouter::run(Engine& engine) {
   ZARVO_TRY_VOID(measure_columns(engine));
+  // Measured for its width only (layout_content.h): that of its columns, as its frames would have.
+  if (measuring_width_only()) return Fragment{frame_new(Size{{abs_min(width, initial.x), Abs::zero()}}, FrameKind::Soft)};
   const std::optional<HeaderRows> header = view.header();
   const std::optional<FooterRows> footer = view.footer();
   const std::size_t rows = view.rows();
 
+  // Repeated headers and footers are placed by the regions' heights.
+  if (repeated_header() || repeated_footer()) mark_height_read();
   if (repeated_footer()) ZARVO_TRY_VOID(reserve_footer(engine, footer->start));
   if (!repeated_header()) regions.size.y = regions.size.y - footer_height;
 
@@ -395,6 +416,9 @@ SourceResult<void> GridLayouter::finish_region(Engine& engine, bool last) {
       fr_total += std::get<FrRow>(e).fr.v.get();
     }
   }
+  // Fractional rows share out the region's height; a region finished before the last is a break.
+  if (fr_total > 0.0) mark_height_read();
+  if (!last) mark_region_break();
   const Abs frame_width = abs_min(width, initial.x);
   // Never below 0: a header and footer taller than the region leave a negative height.
   const Abs frame_height =

@@ -210,7 +210,8 @@ SourceResult<AutoRowMeasure> GridLayouter::auto_row_heights(Engine& engine, std:
     std::optional<HeightReadWatch> watch;
     if (keepable) watch.emplace();
     ZARVO_TRY(laid, measure_cell(engine, *cell, r));
-    const bool height_free = watch && !watch->read();
+    const bool height_free = watch && !watch->read_beyond_breaks();
+    const bool broke = watch && watch->read();
     watch.reset();
     Fragment fragment = std::move(laid);
     bool remeasured = false;
@@ -222,16 +223,23 @@ SourceResult<AutoRowMeasure> GridLayouter::auto_row_heights(Engine& engine, std:
         !(fragment.front().height().pt.get() + kFitTolerance < r.size.y.pt.get())) {
       const Regions natural_regions = Regions::one(Size{{r.size.x, abs_inf()}}, r.expand);
       ZARVO_TRY(natural, measure_cell(engine, *cell, natural_regions));
+      mark_height_read();
       if (!natural.empty() && !fits(r.size.y, natural.front().height())) {
         fragment = std::move(natural);
         remeasured = true;
       }
     }
-    if (height_free && !remeasured && fragment.size() == 1 && x < measured.size())
-      measured[x] = MeasuredCell{y, r.size.x, r.full, fragment.front()};
+    if (height_free && !remeasured && !fragment.empty() && x < measured.size()) {
+      const RegionHeights seen(r);
+      std::vector<Abs> region_heights;
+      region_heights.reserve(fragment.size());
+      for (std::size_t i = 0; i < fragment.size(); ++i) region_heights.push_back(seen.at(i).value_or(Abs::zero()));
+      measured[x] = MeasuredCell{y, r.size.x, r.full, fragment, std::move(region_heights), broke};
+    }
     if (can_skip && breakable && may_progress() && k < fragment.size() && !fragment[k].has_items() &&
         std::any_of(fragment.begin() + static_cast<std::ptrdiff_t>(k) + 1, fragment.end(),
                     [](const Frame& f) { return f.has_items(); })) {
+      mark_height_read();
       out.skip_region = true;
       out.heights.clear();
       return out;

@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "grid/grid_layouter.h"
+#include "zarvo/layout/height_reads.h"
 #include "zarvo/layout/layout_content.h"
 
 namespace zarvo::grid {
@@ -19,6 +20,8 @@ void GridLayouter::register_rowspans(std::size_t y) {
     const std::size_t x = visual_column(i);
     const ResolvedCell* cell = view.cell(x, y);
     if (cell && view.rowspan(*cell) >= 2) {
+      // Laid out over the heights its rows took in each region.
+      mark_height_read();
       PendingRowspan rowspan;
       rowspan.x = x;
       rowspan.y = y;

@@ -36,6 +36,10 @@ bool coverage_contains_all(const Coverage& coverage, std::span<const std::uint32
 // `held` is as long as `chars`.
 void coverage_mark(const Coverage& coverage, std::span<const std::uint32_t> chars, std::vector<bool>& held);
 
+// What is said of text that no face of the book can draw: "no font could be found for some
+// characters: " and the first eight of them, in order.
+std::string uncovered_chars_message(std::span<const char32_t> chars);
+
 struct FontInfo {
   std::string family;  // letter case as found in the font
   FontVariant variant;

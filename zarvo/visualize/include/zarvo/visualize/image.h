@@ -95,6 +95,11 @@ class SvgImage final : public Record {
   Hash128 font_hash() const noexcept { return font_hash_; }
   const Bytes& data() const noexcept { return data_; }
   const SvgTree& tree() const noexcept { return *tree_; }
+  // Whether the picture is left out wherever it is placed: it could not be parsed within the
+  // share it had (which a compilation with more room may not say).
+  bool left_out() const noexcept;
+  // The characters of its text that none of the compile's fonts has (ascending).
+  std::span<const char32_t> uncovered_chars() const noexcept;
 
  private:
   double width_, height_;
@@ -121,7 +126,7 @@ struct SvgPdfPages {
 // document fails.
 StrResult<SvgPdfPages> svg_render_pdf_pages(std::span<const SvgImage* const> images);
 // Whether an SVG message says that the picture did not fit its share of the work's memory or
-// time (what another compilation, with more room, may draw).
+// time, or the time the work had left (what another compilation, with more room, may draw).
 bool svg_left_out_for_its_share(std::string_view message) noexcept;
 // The scale at which svg_render_pdf draws the image: 1, or less where its filters would take
 // the renderer too long at full size (the filtered parts are then rasterized more coarsely).
@@ -202,13 +207,16 @@ struct SvgTextSpan {
 // `backups(context, spans, families)`, when given, lists the families that back up every family
 // the SVG asks for, lower case and as the fonts name themselves: the document's `families` as
 // the source knows them, then the families of the fonts chosen for spans whose text neither
-// the span's own families nor the document's cover.
+// the span's own families nor the document's cover; and the characters that no font has.
+struct SvgTextFonts {
+  std::vector<Str> backups;
+  std::vector<char32_t> uncovered;  // ascending, each once
+};
 struct SvgFontSource {
   Hash128 key{};
   std::vector<Bytes> (*faces)(const void* context, std::span<const Str> families) = nullptr;
   const void* context = nullptr;
-  std::vector<Str> (*backups)(const void* context, std::span<const SvgTextSpan> spans,
-                              std::span<const Str> families) = nullptr;
+  SvgTextFonts (*backups)(const void* context, std::span<const SvgTextSpan> spans, std::span<const Str> families) = nullptr;
 };
 
 // Parses an SVG document (plain or gzip-compressed) with the given font families for its

@@ -42,12 +42,39 @@ using RegionsLayout = SourceResult<Fragment> (*)(Engine& engine, const Content& 
 using FrameLayout = SourceResult<Frame> (*)(Engine& engine, const Content& element, const StyleChain& styles,
                                             const Regions& regions);
 
+// Whether a regions layout tells the height-read watch (zarvo/layout/height_reads.h) itself what
+// it reads of the heights and takes part in measures of width only (below); a layout that does
+// not is marked as having read the height and is laid out in full.
+enum class HeightReads : bool { Unreported, Reported };
+
 // Registration at start-up; a second registration for a kind replaces the first.
-void register_regions_layout(const ElementDescriptor& element, RegionsLayout layout) noexcept;
+void register_regions_layout(const ElementDescriptor& element, RegionsLayout layout,
+                             HeightReads reads = HeightReads::Unreported) noexcept;
 void register_frame_layout(const ElementDescriptor& element, FrameLayout layout) noexcept;
 // The routine registered for the element's kind, or null.
 RegionsLayout regions_layout_of(const Content& element) noexcept;
 FrameLayout frame_layout_of(const Content& element) noexcept;
+
+// A measure of width only: a grid finding the widths of its automatic columns uses nothing of a
+// cell's frame but its width, and a grid's width is that of its columns, whatever its rows are.
+// So a grid laid out while this thread measures so (a list in a list item, say) gives a frame of
+// its columns' width and no height, and lays out none of its rows, which would lay out every
+// nested level once more for each level around it. The measure passes only through layouts
+// whose width cannot depend on a height (flows, blocks and the layouts registered with
+// HeightReads::Reported); everything else, paragraphs and evaluation included, is laid out in
+// full beneath them, so that no cache but the content layout's, whose key holds the measure,
+// keeps a frame made so.
+bool measuring_width_only() noexcept;
+class WidthOnlyMeasure {
+ public:
+  explicit WidthOnlyMeasure(bool on) noexcept;
+  ~WidthOnlyMeasure();
+  WidthOnlyMeasure(const WidthOnlyMeasure&) = delete;
+  WidthOnlyMeasure& operator=(const WidthOnlyMeasure&) = delete;
+
+ private:
+  bool outer_;
+};
 
 // Registers this engine's own element layouts and the pattern tile layout; idempotent. The
 // driver calls it at start-up (after the library's elements are installed).
