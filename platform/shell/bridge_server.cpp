@@ -24,7 +24,11 @@ using nlohmann::json;
 namespace {
 
 constexpr std::string_view kTokenHeader = "X-Folivra-Token";
-constexpr std::string_view kTokenCookie = "folivra_token";
+// Browsers send a 127.0.0.1 cookie to every port of that host, so whatever listens on another
+// port (a program that took an earlier run's port, say) reads it: the cookie holds a key of its
+// own, never the token, and lets the page's scripts, styles, fonts and pictures load, nothing
+// else. Its name carries the port, so that runs on other ports keep their own.
+constexpr std::string_view kAssetCookie = "folivra_assets_";
 constexpr auto kKeepAliveInterval = std::chrono::seconds(15);
 
 // One line; the page has no inline scripts and talks only to its own origin.
@@ -144,6 +148,8 @@ std::size_t body_limit_of(std::string_view target) { return command_body_limit(c
 struct BridgeServer::Impl {
   Shell& shell;
   GatedServer server;
+  // The value of the asset cookie (see kAssetCookie), made with each run as the token is.
+  std::string asset_key;
   std::thread thread;
   int port = 0;
   std::atomic<bool> stopping{false};
@@ -162,7 +168,18 @@ struct BridgeServer::Impl {
     return policy;
   }
 
-  explicit Impl(Shell& s) : shell(s), server(ConnectionLimits{}, body_limit_of) {}
+  explicit Impl(Shell& s) : shell(s), server(ConnectionLimits{}, body_limit_of), asset_key(make_token()) {}
+
+  // What the asset cookie lets load: an asset of the interface other than the page (which holds
+  // the token); never the events, the commands or the test routes.
+  bool serves_a_bare_asset(const std::string& path) const {
+    if (path == "/__folivra/links.js") return true;
+    for (std::string_view route : {"/ipc", "/events", "/test/", "/__folivra/dialog"})
+      if (path.starts_with(route)) return false;
+    const auto asset = shell.context().assets.resolve(path);
+    return asset && asset->key != "/index.html";
+  }
+  std::string asset_cookie_name() const { return std::string(kAssetCookie) + std::to_string(port); }
 
   // Host, Origin and fetch-site checks, then the token: why the request is refused, if it is.
   // Runs before every route, and on the head of a request with a body before any of it is read.
@@ -191,7 +208,7 @@ struct BridgeServer::Impl {
     // Only the header counts for requests that change something: a page elsewhere cannot set it.
     if (!authorised && req.method == "GET") {
       authorised = token_matches(req.get_param_value("token"), token) ||
-                   token_matches(cookie_value(req, kTokenCookie), token);
+                   (token_matches(cookie_value(req, asset_cookie_name()), asset_key) && serves_a_bare_asset(req.path));
     }
     if (!authorised) return forbidden("missing or wrong token");
     return std::nullopt;
@@ -310,7 +327,7 @@ struct BridgeServer::Impl {
     }
     if (page) {
       *bytes = prepare_page(std::move(*bytes), shell.token(), page_storage_meta());
-      res.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + shell.token() + "; Path=/; HttpOnly; SameSite=Strict");
+      res.set_header("Set-Cookie", asset_cookie_name() + "=" + asset_key + "; Path=/; HttpOnly; SameSite=Strict");
     }
     send_body(res, std::move(*bytes), asset->content_type.c_str());
   }

@@ -22,7 +22,9 @@ const toastText = (p) => p.getByTestId('toast').innerText({ timeout: 250 }).catc
 // plants typing for the author's book, in the clear, as a page of the application would keep it.
 function standIn(port, planted) {
   const read = []
+  const cookies = []
   const server = http.createServer((req, res) => {
+    cookies.push(req.headers.cookie ?? '')
     if (req.method === 'POST' && req.url === '/read') {
       let body = ''
       req.on('data', (d) => (body += d))
@@ -45,6 +47,7 @@ function standIn(port, planted) {
     server.listen(port, '127.0.0.1', () =>
       resolve({
         read,
+        cookies,
         close: () =>
           new Promise((done) => {
             server.closeAllConnections()
@@ -119,6 +122,13 @@ test('typing kept in the browser is no other program\'s to read or to add to, an
     return text.includes(`http://127.0.0.1:${oldPort}`) && text
   }, { timeout: 60000, what: 'where the typing waits' })
   assert.match(told, /another program uses that address now/)
+  // The browser sends that program the cookies of 127.0.0.1, this run's among them: they hold
+  // nothing of the run's token.
+  const again = await session.browser.newPage()
+  await again.goto(`http://127.0.0.1:${oldPort}/`)
+  await again.close()
+  assert.ok(other.cookies.some((c) => c.includes('folivra_assets_')), `the run's cookie reached it: ${other.cookies}`)
+  assert.ok(other.cookies.every((c) => !c.includes(app.token)), 'no cookie holds the token')
   await page.close()
   app.child.kill('SIGTERM')
   await app.exited

@@ -71,6 +71,12 @@ class BridgeTest : public ::testing::Test {
 
 TEST_F(BridgeTest, RefusesRequestsWithoutTokenOrFromElsewhere) {
   const std::string token = shell_->token();
+  // The cookie the page is served with, as the browser sends it back.
+  const auto asset_cookie = [&] {
+    auto page = client().Get(("/?token=" + token).c_str());
+    const std::string set = page ? page->get_header_value("Set-Cookie") : "";
+    return set.substr(0, set.find(';'));
+  };
   const std::string p = std::to_string(port_);
   struct Case {
     const char* what;
@@ -94,7 +100,15 @@ TEST_F(BridgeTest, RefusesRequestsWithoutTokenOrFromElsewhere) {
       {"own origin", "POST", "/ipc/plugin%3Aapp%7Cversion", {{"X-Folivra-Token", token}, {"Origin", "http://127.0.0.1:" + p}, {"Sec-Fetch-Site", "same-origin"}}, 200},
       {"localhost host", "POST", "/ipc/plugin%3Aapp%7Cversion", {{"X-Folivra-Token", token}, {"Host", "localhost:" + p}}, 200},
       {"page with query token", "GET", "/?token=" + token, {}, 200},
-      {"asset with cookie", "GET", "/placeholder.js", {{"Cookie", "a=b; folivra_token=" + token}}, 200},
+      {"asset with the token as a cookie", "GET", "/__folivra/links.js", {{"Cookie", "folivra_token=" + token}}, 403},
+      {"asset with the asset cookie", "GET", "/__folivra/links.js", {{"Cookie", "a=b; " + asset_cookie()}}, 200},
+      {"page with the asset cookie", "GET", "/", {{"Cookie", asset_cookie()}}, 403},
+      {"page by name with the asset cookie", "GET", "/index.html", {{"Cookie", asset_cookie()}}, 403},
+      {"a path the page answers, with the asset cookie", "GET", "/placeholder.js", {{"Cookie", asset_cookie()}}, 403},
+      {"events with the asset cookie", "GET", "/events", {{"Cookie", asset_cookie()}}, 403},
+      {"test control with the asset cookie", "GET", "/test/state", {{"Cookie", asset_cookie()}}, 403},
+      {"asset cookie of another port", "GET", "/__folivra/links.js",
+       {{"Cookie", "folivra_assets_1=" + asset_cookie().substr(asset_cookie().find('=') + 1)}}, 403},
   };
   for (const auto& c : cases) {
     auto cli = client();
@@ -112,8 +126,11 @@ TEST_F(BridgeTest, ServesThePageWithTokenCookieAndPolicy) {
   ASSERT_TRUE(res);
   EXPECT_NE(res->body.find("<meta name=\"folivra-token\" content=\"" + shell_->token() + "\">"), std::string::npos);
   EXPECT_NE(res->body.find("/__folivra/links.js"), std::string::npos);
-  EXPECT_EQ(res->get_header_value("Set-Cookie"),
-            "folivra_token=" + shell_->token() + "; Path=/; HttpOnly; SameSite=Strict");
+  // Browsers send a 127.0.0.1 cookie to every port: it never holds the token.
+  const std::string cookie = res->get_header_value("Set-Cookie");
+  EXPECT_TRUE(cookie.starts_with("folivra_assets_" + std::to_string(port_) + "=")) << cookie;
+  EXPECT_TRUE(cookie.ends_with("; Path=/; HttpOnly; SameSite=Strict")) << cookie;
+  EXPECT_EQ(cookie.find(shell_->token()), std::string::npos) << cookie;
   const std::string csp = res->get_header_value("Content-Security-Policy");
   EXPECT_NE(csp.find("script-src 'self'"), std::string::npos);
   EXPECT_NE(csp.find("connect-src 'self'"), std::string::npos);
