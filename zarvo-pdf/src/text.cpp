@@ -233,21 +233,29 @@ bool write_glyphs(PdfPageContext& page, const TextItem& text, const CffCharset* 
   constexpr std::string_view kCloseArray = "] TJ\n", kEndStretch = "EMC\n";
   std::size_t room = kPerGlyph * text.glyphs.size() + 32;
   thread_local std::vector<std::string> opens;  // what begins each stretch
-  if (opens.size() < copied.size()) opens.resize(copied.size());
-  const std::string_view all = text.text.view();
-  for (std::size_t s = 0; s < copied.size(); ++s) {
-    std::string& open = opens[s];
-    open.assign("/Span << /ActualText ");
-    const std::size_t from = std::min<std::size_t>(copied[s].text_start, all.size());
-    write_text_string(open, all.substr(from, std::clamp<std::size_t>(copied[s].text_end, from, all.size()) - from));
-    open += " >> BDC\n";
-    room += open.size() + 2 * kCloseArray.size() + kEndStretch.size();
+  if constexpr (kStretches) {
+    if (opens.size() < copied.size()) opens.resize(copied.size());
+    const std::string_view all = text.text.view();
+    for (std::size_t s = 0; s < copied.size(); ++s) {
+      std::string& open = opens[s];
+      open.assign("/Span << /ActualText ");
+      const std::size_t from = std::min<std::size_t>(copied[s].text_start, all.size());
+      write_text_string(open, all.substr(from, std::clamp<std::size_t>(copied[s].text_end, from, all.size()) - from));
+      open += " >> BDC\n";
+      room += open.size() + 2 * kCloseArray.size() + kEndStretch.size();
+    }
   }
   std::uint32_t miss = 0;  // not 0: a glyph that does not take up the text where the one before left off
   const std::size_t start = out.size();
   out.resize_and_overwrite(start + room, [&](char* base, std::size_t) {
     char* w = base + start;
     const auto put = [&](std::string_view s) { w = std::copy(s.begin(), s.end(), w); };
+    // The glyph's two-byte code, escaped for a string.
+    const auto put_code = [&](std::uint16_t id) {
+      const std::uint16_t code = charset ? charset->cid(id) : id;
+      w = put_code_byte(w, static_cast<char>(code >> 8));
+      w = put_code_byte(w, static_cast<char>(code & 0xFF));
+    };
     double adjust = 0;  // in em
     bool array = false;    // a TJ array is open
     bool written = false;  // one was
@@ -282,9 +290,7 @@ bool write_glyphs(PdfPageContext& page, const TextItem& text, const CffCharset* 
         *w++ = '(';
         open = true;
       }
-      const std::uint16_t code = charset ? charset->cid(id) : id;
-      w = put_code_byte(w, static_cast<char>(code >> 8));
-      w = put_code_byte(w, static_cast<char>(code & 0xFF));
+      put_code(id);
     };
     std::size_t next = 0;  // the stretch that begins or ends next
     std::size_t next_apart = 0;
@@ -320,9 +326,7 @@ bool write_glyphs(PdfPageContext& page, const TextItem& text, const CffCharset* 
             // (its text, for readers, where the glyph is; drawn as nothing)
             close_array();
             put("3 Tr\n[(");
-            const std::uint16_t code = charset ? charset->cid(*stand_in) : *stand_in;
-            w = put_code_byte(w, static_cast<char>(code >> 8));
-            w = put_code_byte(w, static_cast<char>(code & 0xFF));
+            put_code(*stand_in);
             put(")] TJ\n0 Tr\n");
             if (const std::optional<double> shown = advances.of(*stand_in)) adjust -= *shown;
           }

@@ -212,7 +212,6 @@ SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, L
     }
     std::size_t limit = cold ? kMaxLayoutAttempts : 1;
     bool settled = false;
-    bool failed = false;
     while (attempt < limit) {
       ++attempt;
       // Only the delayed errors and the warnings of the last attempt count.
@@ -245,8 +244,7 @@ SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, L
       };
       if (!*laid) {
         if (cold) return give_up(std::move(laid->error()));
-        failed = true;  // perhaps only what the earlier index answered
-        break;
+        break;  // perhaps only what the earlier index answered
       }
       // The attempt before and its index are taken apart on the helper thread.
       if (document) drop_later(std::move(*document));
@@ -283,7 +281,7 @@ SourceResult<LoopOutput<Doc>> compile_loop(const World& world, Tracer& tracer, L
         break;
       }
     }
-    if (cold || (settled && !failed)) break;
+    if (cold || settled) break;
     start_index = nullptr;
   }
   const std::vector<Diagnostic> delayed = tracer.take_delayed();
