@@ -66,9 +66,6 @@ constexpr std::string_view kLetGoSuffix = ".let-go";
 fs::path let_go_file(const fs::path& data_dir, std::string_view hash) {
   return drafts_dir(data_dir) / (std::string(hash) + std::string(kLetGoSuffix));
 }
-bool valid_hash(std::string_view hash) {
-  return hash.size() == 64 && std::all_of(hash.begin(), hash.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
 // What an earlier version of the application kept for a page's draft: its own copy of the file,
 // named after the stamp, known by nothing else.
 constexpr std::string_view kBaseInfix = ".base-";
@@ -230,7 +227,7 @@ bool needs_base(const DraftNote& note) { return note.changes && note.path && !no
 // earlier version of the application kept with a copy of its own (page_base_file).
 std::string note_hash(const Json& note) {
   const Json hash = note.value("baseHash", Json());
-  return hash.is_string() && valid_hash(hash.get_ref<const std::string&>()) ? hash.get<std::string>() : std::string();
+  return hash.is_string() && is_sha256_hex(hash.get_ref<const std::string&>()) ? hash.get<std::string>() : std::string();
 }
 
 // The versions that kept drafts rely on, each with the newest time a draft on it was kept.
@@ -290,7 +287,7 @@ std::expected<void, std::string> make_room(const fs::path& data_dir, std::int64_
 // to the store besides.
 std::expected<std::string, std::string> keep_version(const fs::path& data_dir, const DraftNote& note, std::int64_t incoming) {
   const auto fail = [](std::expected<void, std::string> why) { return std::unexpected(std::move(why.error())); };
-  const bool known = valid_hash(note.base_hash);
+  const bool known = is_sha256_hex(note.base_hash);
   if (!note.base_hash.empty() && !known) return fail(refused("the hash of its file is not one"));
   std::error_code error;
   if (known && fs::is_regular_file(version_file(data_dir, note.base_hash), error)) {

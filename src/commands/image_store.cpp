@@ -314,8 +314,7 @@ std::optional<std::string_view> saved_picture_digest(std::string_view path) {
   constexpr std::string_view kPrefix = "images/";
   if (!path.starts_with(kPrefix) || path.size() <= kPrefix.size() + kDigits + 1) return std::nullopt;
   const std::string_view digest = path.substr(kPrefix.size(), kDigits);
-  if (!std::all_of(digest.begin(), digest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
-    return std::nullopt;
+  if (!is_sha256_hex(digest)) return std::nullopt;
   if (path[kPrefix.size() + kDigits] != '.' || !mime_for_extension(path.substr(kPrefix.size() + kDigits + 1))) return std::nullopt;
   return digest;
 }
